@@ -7,8 +7,8 @@ namespace vell::backend {
 
 // The application's identity, fixed at build time (also used by the updater and the keychain).
 struct Identity {
-    static QString productName();      // "Mabble Vell"
-    static QString version();          // "0.2.4"
+    static QString productName(); // "Mabble Vell"
+    static QString version(); // "0.2.4"
     static QString bundleIdentifier(); // "com.orrinmabble.vell"
 };
 

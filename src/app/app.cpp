@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/app.h"
+
+#include "backend/shell/backend.h"
+#include "backend/shell/identity.h"
+#include "backend/shell/singleinstance.h"
+#include "interface/root/interface.h"
+#include "interface/shellbridge/shellbridge.h"
+#include "interface/storage/keyvaluestore.h"
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
+
+namespace vell::app {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int signalPipe[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT/SIGTERM end the program through the event loop, so everything shuts down in order.
+void quitOnSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+QQuickWindow *createWindow(QQmlEngine &engine, Interface *root)
+{
+    QQmlComponent component(&engine, QUrl(u"qrc:/Vell/Root/Window.qml"_s));
+    QObject *object = component.createWithInitialProperties({ { u"root"_s, QVariant::fromValue(root) } });
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        delete object;
+    }
+    return window;
+}
+
+} // namespace
+
+int run(int argc, char **argv, const Deployment &deployment)
+{
+    QApplication app(argc, argv);
+    backend::applyIdentity();
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    backend::Backend backend(deployment);
+    const QStringList links = backend::SingleInstance::deepLinks(app.arguments().mid(1), backend.urlSchemes());
+
+    // A second launch hands its links to the running program, which shows its main window.
+    backend::SingleInstance instance;
+    if (instance.forwardToRunning(links))
+        return 0;
+    instance.listen();
+    backend.setLaunchUrls(links);
+    QObject::connect(&instance, &backend::SingleInstance::activated, &backend, [&backend](const QStringList &urls) {
+        backend.reopen();
+        backend.deliverDeepLinks(urls);
+    });
+    quitOnSignals();
+    QObject::connect(&backend, &backend::Backend::quitRequested, &app, [](int code) { QCoreApplication::exit(code); });
+
+    QQuickStyle::setStyle(u"Basic"_s);
+    KeyValueStore store;
+    ShellBridge mainBridge(&backend, u"main"_s);
+    ShellBridge overlayBridge(&backend, u"overlay"_s);
+    Interface mainRoot(&mainBridge, &store, false);
+    Interface overlayRoot(&overlayBridge, &store, true);
+
+    QQmlEngine engine;
+    QQuickWindow *mainWindow = createWindow(engine, &mainRoot);
+    QQuickWindow *overlayWindow = createWindow(engine, &overlayRoot);
+    if (!mainWindow || !overlayWindow)
+        return 1;
+    backend.attachWindows(mainWindow, overlayWindow);
+
+    const QString error = backend.setUp();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "error while building Mabble Vell: %s\n", qPrintable(error));
+        return 1;
+    }
+    mainWindow->show();
+    mainWindow->requestActivate();
+
+    const int code = QApplication::exec();
+    delete overlayWindow;
+    delete mainWindow;
+    return code;
+}
+
+} // namespace vell::app

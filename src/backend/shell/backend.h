@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "backend/commands/commandtable.h"
+#include "backend/commands/eventbus.h"
+#include "core/deployment.h"
+#include "core/httpclient.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+namespace vell::backend {
+
+// The backend half of the process: the command table, the event bus and the shell services the
+// interface uses. It runs without windows too (the CLI), where window commands find none.
+class Backend : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Backend(Deployment deployment, QObject *parent = nullptr);
+    ~Backend() override;
+
+    const Deployment &deployment() const { return m_deployment; }
+    CommandTable &commands() { return m_commands; }
+    EventBus &events() { return m_events; }
+    HttpClient &http() { return m_http; }
+
+    // The two windows, once the interface has made them. Applies their policies.
+    void attachWindows(QWindow *main, QWindow *overlay);
+    QWindow *mainWindow() const { return m_main; }
+    QWindow *overlayWindow() const { return m_overlay; }
+
+    // The set-up routine: tray, overlay placement, poller, lock shortcut. Runs once, before the
+    // event loop. Returns an error text when the process must end.
+    QString setUp();
+
+    // Deep links: the schemes this program answers to, the URLs of this launch, and the ones
+    // a later launch handed over (emitted to every window).
+    QStringList urlSchemes() const;
+    void setLaunchUrls(QStringList urls) { m_launchUrls = std::move(urls); }
+    QStringList launchUrls() const { return m_launchUrls; }
+    void deliverDeepLinks(const QStringList &urls);
+
+    // Another launch of the program (the reopen handler): bring the main window back.
+    void reopen();
+
+    // URL opener: the system's default handler, for the schemes the interface may open.
+    static bool openerAllows(const QUrl &url);
+    bool openUrl(const QUrl &url);
+
+Q_SIGNALS:
+    void quitRequested(int code);
+
+private:
+    void registerCommands();
+    void showMainWindow();
+
+    Deployment m_deployment;
+    CommandTable m_commands;
+    EventBus m_events;
+    HttpClient m_http;
+    QPointer<QWindow> m_main;
+    QPointer<QWindow> m_overlay;
+    QStringList m_launchUrls;
+};
+
+} // namespace vell::backend

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "interface/root/interface.h"
+
+#include <QUrl>
+
+namespace vell {
+
+using namespace Qt::StringLiterals;
+
+Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, QObject *parent)
+    : QObject(parent), m_bridge(bridge), m_store(store), m_overlayMode(overlayMode)
+{ }
+
+QStringList Interface::marks() const
+{
+    QStringList list;
+    if (!inShell())
+        list << u"browser"_s;
+    else if (!onMac())
+        list << u"opaque"_s;
+    if (m_overlayMode)
+        list << u"overlay"_s;
+    return list;
+}
+
+bool Interface::openLink(const QString &url, bool newContext, int modifiers)
+{
+    // Links that would leave the page (a new context, or Control/Shift held) go to the system's
+    // handler; Command/Option (Meta/Alt here) held means the user wants something else.
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if (mods & (Qt::AltModifier | (onMac() ? Qt::ControlModifier : Qt::MetaModifier)))
+        return false;
+    const bool leaves = newContext || (mods & (Qt::ShiftModifier | (onMac() ? Qt::MetaModifier : Qt::ControlModifier)));
+    const QUrl target(url);
+    const QString scheme = target.scheme().toLower();
+    const bool external = scheme == u"http" || scheme == u"https" || scheme == u"mailto" || scheme == u"tel";
+    if (!leaves || !external)
+        return false;
+    m_bridge->openExternal(target);
+    return true;
+}
+
+} // namespace vell

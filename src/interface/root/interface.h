@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "interface/bridge/bridge.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+
+namespace vell {
+
+class KeyValueStore;
+
+// One window's interface: the environment it runs in and the stores it owns. Each window gets
+// its own; QML receives it as a required property.
+class Interface : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the program for each window")
+    Q_PROPERTY(bool inShell READ inShell CONSTANT)
+    Q_PROPERTY(bool onMac READ onMac CONSTANT)
+    Q_PROPERTY(bool overlayMode READ overlayMode CONSTANT)
+    Q_PROPERTY(QStringList marks READ marks CONSTANT)
+    Q_PROPERTY(QString label READ label CONSTANT)
+public:
+    Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, QObject *parent = nullptr);
+
+    bool inShell() const { return m_bridge->inShell(); }
+    bool onMac() const { return Bridge::onMac(); }
+    bool overlayMode() const { return m_overlayMode; }
+    QString label() const { return m_bridge->windowLabel(); }
+    // "browser" outside the desktop program, "opaque" inside it off macOS, "overlay" in overlay mode.
+    QStringList marks() const;
+
+    Bridge *bridge() const { return m_bridge; }
+    KeyValueStore *store() const { return m_store; }
+
+    // Opens an interface link by the click rule of the desktop program; true when it was handed on.
+    Q_INVOKABLE bool openLink(const QString &url, bool newContext = true, int modifiers = 0);
+
+private:
+    Bridge *m_bridge;
+    KeyValueStore *m_store;
+    bool m_overlayMode;
+};
+
+} // namespace vell
