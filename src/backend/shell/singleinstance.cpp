@@ -67,18 +67,16 @@ bool SingleInstance::forwardToRunning(const QStringList &urls, int timeoutMs)
 
 bool SingleInstance::listen()
 {
-    if (m_server.listen(m_name))
-        return true;
-    // A socket left behind by a crashed instance: nobody answers on it, so it can go.
-    if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
+    // Qt puts a private socket in place by renaming it over the path, which would silently take
+    // the name from a running instance; so look first. A socket nobody answers on is stale.
+    {
         QLocalSocket probe;
         probe.connectToServer(m_name);
         if (probe.waitForConnected(300))
             return false;
-        QLocalServer::removeServer(m_name);
-        return m_server.listen(m_name);
     }
-    return false;
+    QLocalServer::removeServer(m_name);
+    return m_server.listen(m_name);
 }
 
 void SingleInstance::accept()

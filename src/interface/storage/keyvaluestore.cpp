@@ -72,7 +72,8 @@ bool KeyValueStore::set(const QString &key, const QString &value)
     QSqlQuery q(db);
     q.prepare(u"INSERT INTO kv (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v"_s);
     q.addBindValue(key);
-    q.addBindValue(value);
+    // A null QString would bind as SQL NULL; an empty text is still a value.
+    q.addBindValue(value.isNull() ? u""_s : value);
     return q.exec();
 }
 

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/shell/backend.h"
+#include "cli/cli.h"
+
+using namespace Qt::StringLiterals;
+
+// Runs one command of the backend's table without windows, as the interface would call it.
+VELL_CLI_COMMAND("command", "command NAME [JSON-ARGS]")
+{
+    if (args.isEmpty() || args.size() > 2)
+        return vell::cli::usage("command");
+    vell::Json arguments = vell::Json::object();
+    if (args.size() == 2) {
+        arguments = vell::parseJson(args.at(1));
+        if (arguments.is_discarded() || !arguments.is_object())
+            return vell::cli::fail(u"JSON-ARGS must be a JSON object: %1"_s.arg(args.at(1)), 2);
+    }
+    vell::backend::Backend backend(vell::Deployment::production());
+    const vell::Reply reply = backend.commands().dispatchBlocking(args.first(), arguments);
+    if (!reply.ok)
+        return vell::cli::fail(reply.error);
+    vell::cli::printJson(reply.value);
+    return 0;
+}
