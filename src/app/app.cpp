@@ -9,7 +9,6 @@
 #include "interface/storage/keyvaluestore.h"
 
 #include <QApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -22,6 +21,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_WindowPlugin)
 
 namespace vell::app {
 
@@ -57,18 +57,6 @@ void quitOnSignals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-QQuickWindow *createWindow(QQmlEngine &engine, Interface *root)
-{
-    QQmlComponent component(&engine, QUrl(u"qrc:/Vell/Root/Window.qml"_s));
-    QObject *object = component.createWithInitialProperties({ { u"root"_s, QVariant::fromValue(root) } });
-    auto *window = qobject_cast<QQuickWindow *>(object);
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        delete object;
-    }
-    return window;
-}
-
 } // namespace
 
 int run(int argc, char **argv, const Deployment &deployment)
@@ -101,8 +89,8 @@ int run(int argc, char **argv, const Deployment &deployment)
     Interface overlayRoot(&overlayBridge, &store, true);
 
     QQmlEngine engine;
-    QQuickWindow *mainWindow = createWindow(engine, &mainRoot);
-    QQuickWindow *overlayWindow = createWindow(engine, &overlayRoot);
+    QQuickWindow *mainWindow = mainRoot.createWindow(engine);
+    QQuickWindow *overlayWindow = overlayRoot.createWindow(engine);
     if (!mainWindow || !overlayWindow)
         return 1;
     backend.attachWindows(mainWindow, overlayWindow);

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 class TinyServer : public QTcpServer
 {
 public:
-    explicit TinyServer(QByteArray reply)
-        : m_reply(std::move(reply))
+    explicit TinyServer(QByteArray reply) : m_reply(std::move(reply))
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {
@@ -78,7 +77,7 @@ void TestHttpClient::scope()
 void TestHttpClient::refusedWithoutConnecting()
 {
     TinyServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-    vell::HttpClient client({QUrl(u"http://127.0.0.1:1"_s)});
+    vell::HttpClient client({ QUrl(u"http://127.0.0.1:1"_s) });
     vell::FetchRequest request;
     request.url = server.url(u"/secret"_s);
     const vell::FetchResponse response = QCoro::waitFor(client.fetch(request));
@@ -91,7 +90,7 @@ void TestHttpClient::refusedWithoutConnecting()
 void TestHttpClient::allowedOriginAnswers()
 {
     TinyServer server("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-    vell::HttpClient client({server.url()});
+    vell::HttpClient client({ server.url() });
     vell::FetchRequest request;
     request.url = server.url(u"/api/v1/user"_s);
     request.method = "POST";
@@ -108,8 +107,8 @@ void TestHttpClient::redirectOutsideScopeIsNotFollowed()
 {
     TinyServer outside("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     TinyServer inside("HTTP/1.1 302 Found\r\nLocation: " + outside.url(u"/x"_s).toString().toUtf8()
-                      + "\r\nContent-Length: 0\r\n\r\n");
-    vell::HttpClient client({inside.url()});
+        + "\r\nContent-Length: 0\r\n\r\n");
+    vell::HttpClient client({ inside.url() });
     vell::FetchRequest request;
     request.url = inside.url(u"/start"_s);
     const vell::FetchResponse response = QCoro::waitFor(client.fetch(request));

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/root/interface.h"
 
+#include <QQmlComponent>
+#include <QQuickWindow>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace vell {
 
@@ -21,6 +25,18 @@ QStringList Interface::marks() const
     if (m_overlayMode)
         list << u"overlay"_s;
     return list;
+}
+
+QQuickWindow *Interface::createWindow(QQmlEngine &engine)
+{
+    QQmlComponent component(&engine, QUrl(u"qrc:/Vell/Window/Window.qml"_s));
+    QObject *object = component.createWithInitialProperties({ { u"root"_s, QVariant::fromValue(this) } });
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        delete object;
+    }
+    return window;
 }
 
 bool Interface::openLink(const QString &url, bool newContext, int modifiers)

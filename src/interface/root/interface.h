@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QStringList>
 
+class QQuickWindow;
+
 namespace vell {
 
 class KeyValueStore;
@@ -35,6 +37,9 @@ public:
 
     Bridge *bridge() const { return m_bridge; }
     KeyValueStore *store() const { return m_store; }
+
+    // Makes this window's surface (hidden); nullptr with the QML errors on stderr.
+    QQuickWindow *createWindow(QQmlEngine &engine);
 
     // Opens an interface link by the click rule of the desktop program; true when it was handed on.
     Q_INVOKABLE bool openLink(const QString &url, bool newContext = true, int modifiers = 0);

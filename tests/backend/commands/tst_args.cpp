@@ -35,9 +35,9 @@ void TestArgs::decoding_data()
     QTest::addRow("bool given a string")
         << u"overlay_set_visible"_s << QByteArray(R"({"visible":"yes"})") << u"bool"_s << u"visible"_s
         << u"invalid args `visible` for command `overlay_set_visible`: invalid type: string \"yes\", expected a boolean"_s;
-    QTest::addRow("bool null") << u"overlay_set_locked"_s << QByteArray(R"({"locked":null})") << u"bool"_s
-                               << u"locked"_s
-                               << u"invalid args `locked` for command `overlay_set_locked`: invalid type: null, expected a boolean"_s;
+    QTest::addRow("bool null")
+        << u"overlay_set_locked"_s << QByteArray(R"({"locked":null})") << u"bool"_s << u"locked"_s
+        << u"invalid args `locked` for command `overlay_set_locked`: invalid type: null, expected a boolean"_s;
     QTest::addRow("missing required")
         << u"session_save"_s << QByteArray("{}") << u"string"_s << u"refreshToken"_s
         << u"invalid args `refreshToken` for command `session_save`: command session_save missing required key refreshToken"_s;
@@ -77,7 +77,7 @@ void TestArgs::decoding()
     else if (reader == u"string")
         gotValue = a.string(k.constData()).has_value();
     else if (reader == u"source")
-        gotValue = a.oneOf(k.constData(), {u"music"_s, u"spotify"_s, u"demo"_s}).has_value();
+        gotValue = a.oneOf(k.constData(), { u"music"_s, u"spotify"_s, u"demo"_s }).has_value();
     else if (reader == u"optional")
         gotValue = a.optionalNumber(k.constData()).has_value();
     QCOMPARE(a.error(), error);
@@ -92,11 +92,12 @@ void TestArgs::nestedLabels_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("hasTitle");
 
-    QTest::addRow("all four, no title")
-        << QByteArray(R"({"labels":{"show":"a","overlay":"b","lock":"c {keys}","quit":"d"}})") << QString() << false;
-    QTest::addRow("with title")
-        << QByteArray(R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d","overlayTitle":"t"}})") << QString()
-        << true;
+    QTest::addRow("all four, no title") << QByteArray(
+        R"({"labels":{"show":"a","overlay":"b","lock":"c {keys}","quit":"d"}})")
+                                        << QString() << false;
+    QTest::addRow("with title") << QByteArray(
+        R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d","overlayTitle":"t"}})")
+                                << QString() << true;
     QTest::addRow("lock missing") << QByteArray(R"({"labels":{"show":"a","overlay":"b","quit":"d"}})")
                                   << u"invalid args `labels` for command `tray_set_labels`: missing field `lock`"_s
                                   << false;
@@ -106,7 +107,8 @@ void TestArgs::nestedLabels_data()
         << false;
     QTest::addRow("labels not an object")
         << QByteArray(R"({"labels":"x"})")
-        << u"invalid args `labels` for command `tray_set_labels`: invalid type: string \"x\", expected struct"_s << false;
+        << u"invalid args `labels` for command `tray_set_labels`: invalid type: string \"x\", expected struct"_s
+        << false;
     QTest::addRow("field of wrong type")
         << QByteArray(R"({"labels":{"show":1,"overlay":"b","lock":"c","quit":"d"}})")
         << u"invalid args `labels` for command `tray_set_labels`: invalid type: integer `1`, expected a string"_s
@@ -164,7 +166,7 @@ void TestArgs::asyncRepliesMayOvertake()
     auto quick = table.dispatch(u"main_show"_s, Json::object());
     quick.then([&](vell::Reply) { order << u"main_show"_s; });
     release.release();
-    QTRY_COMPARE(order, (QStringList{u"main_show"_s, u"now_playing"_s}));
+    QTRY_COMPARE(order, (QStringList { u"main_show"_s, u"now_playing"_s }));
 }
 
 QTEST_GUILESS_MAIN(TestArgs)

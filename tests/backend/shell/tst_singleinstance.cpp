@@ -36,17 +36,18 @@ void TestSingleInstance::secondLaunchHandsOverItsLinks()
 
     QProcess second;
     second.start(QCoreApplication::applicationFilePath(),
-                 {u"--second"_s, name, u"mabblevell://auth/apple?code=1"_s, u"mabblevell://x"_s});
+        { u"--second"_s, name, u"mabblevell://auth/apple?code=1"_s, u"mabblevell://x"_s });
     // The first instance answers from its event loop, so wait with the loop running.
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
     QCOMPARE(second.exitCode(), 0); // handed over
 
     QTRY_COMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList{u"mabblevell://auth/apple?code=1"_s, u"mabblevell://x"_s}));
+    QCOMPARE(
+        spy.at(0).at(0).toStringList(), (QStringList { u"mabblevell://auth/apple?code=1"_s, u"mabblevell://x"_s }));
 
     // A plain re-launch still reaches the first instance (it shows the main window).
     QProcess third;
-    third.start(QCoreApplication::applicationFilePath(), {u"--second"_s, name});
+    third.start(QCoreApplication::applicationFilePath(), { u"--second"_s, name });
     QTRY_COMPARE_WITH_TIMEOUT(third.state(), QProcess::NotRunning, 10000);
     QCOMPARE(third.exitCode(), 0);
     QTRY_COMPARE(spy.count(), 2);
@@ -58,7 +59,8 @@ void TestSingleInstance::socketIsPrivate()
     const QString name = m_dir.filePath(u"b.sock"_s);
     vell::backend::SingleInstance first(name);
     QVERIFY(first.listen());
-    struct stat st{};
+    struct stat st {
+    };
     QCOMPARE(::stat(QFile::encodeName(name).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0077, 0u);
 }
@@ -78,25 +80,25 @@ void TestSingleInstance::staleSocketIsReplaced()
 
 void TestSingleInstance::deepLinksOfALaunch()
 {
-    const QStringList schemes{u"mabblevell"_s, u"com.googleusercontent.apps.1-abc"_s};
-    const QStringList args{u"--flag"_s, u"mabblevell://auth/apple"_s, u"https://example.com"_s,
-                           u"com.googleusercontent.apps.1-abc:/oauth?code=2"_s, u"not a url"_s};
+    const QStringList schemes { u"mabblevell"_s, u"com.googleusercontent.apps.1-abc"_s };
+    const QStringList args { u"--flag"_s, u"mabblevell://auth/apple"_s, u"https://example.com"_s,
+        u"com.googleusercontent.apps.1-abc:/oauth?code=2"_s, u"not a url"_s };
     QCOMPARE(vell::backend::SingleInstance::deepLinks(args, schemes),
-             (QStringList{u"mabblevell://auth/apple"_s, u"com.googleusercontent.apps.1-abc:/oauth?code=2"_s}));
+        (QStringList { u"mabblevell://auth/apple"_s, u"com.googleusercontent.apps.1-abc:/oauth?code=2"_s }));
 }
 
 void TestSingleInstance::deepLinkEventCarriesOnlyOurSchemes()
 {
     vell::backend::Backend backend(vell::Deployment::production());
     QSignalSpy spy(&backend.events(), &vell::backend::EventBus::delivered);
-    backend.deliverDeepLinks({u"file:///etc/passwd"_s});
+    backend.deliverDeepLinks({ u"file:///etc/passwd"_s });
     QCOMPARE(spy.count(), 0);
     const QString google = backend.deployment().googleScheme() + u":/oauthredirect?code=1"_s;
-    backend.deliverDeepLinks({u"mabblevell://auth/apple"_s, u"javascript:alert(1)"_s, google});
+    backend.deliverDeepLinks({ u"mabblevell://auth/apple"_s, u"javascript:alert(1)"_s, google });
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(1).toString(), u"vell:deep-link"_s);
     const auto payload = spy.at(0).at(2).value<vell::Json>();
-    QVERIFY(payload == (vell::Json::array({"mabblevell://auth/apple", vell::toStd(google)})));
+    QVERIFY(payload == (vell::Json::array({ "mabblevell://auth/apple", vell::toStd(google) })));
 }
 
 int main(int argc, char **argv)

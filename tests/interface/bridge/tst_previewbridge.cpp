@@ -51,11 +51,11 @@ void TestPreviewBridge::eventsStayInTheWindow()
     QObject context;
     QList<Json> seen;
     bridge.listen(u"vell:lines"_s, &context, [&](const Json &p) { seen << p; });
-    bridge.emitAll(u"vell:lines"_s, Json::array({1}));
-    bridge.emitAll(u"vell:other"_s, Json::array({2}));
-    bridge.emitTo(u"overlay"_s, u"vell:lines"_s, Json::array({3}));
-    bridge.emitTo(u"main"_s, u"vell:lines"_s, Json::array({4}));
-    QVERIFY(seen == (QList<Json>{Json::array({1}), Json::array({4})}));
+    bridge.emitAll(u"vell:lines"_s, Json::array({ 1 }));
+    bridge.emitAll(u"vell:other"_s, Json::array({ 2 }));
+    bridge.emitTo(u"overlay"_s, u"vell:lines"_s, Json::array({ 3 }));
+    bridge.emitTo(u"main"_s, u"vell:lines"_s, Json::array({ 4 }));
+    QVERIFY(seen == (QList<Json> { Json::array({ 1 }), Json::array({ 4 }) }));
 }
 
 void TestPreviewBridge::fetchKeepsTheScope()

@@ -46,7 +46,7 @@ void TestKeyValueStore::survivesKill()
     const QString path = m_dir.filePath(u"kill.sqlite3"_s);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {u"--child-write"_s, path});
+    child.start(QCoreApplication::applicationFilePath(), { u"--child-write"_s, path });
     QVERIFY(child.waitForStarted());
     QVERIFY(child.waitForReadyRead(10000));
     QCOMPARE(child.readLine().trimmed(), QByteArray("written"));
