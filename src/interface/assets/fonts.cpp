@@ -25,42 +25,51 @@ const QString notoMonoTc = u"Noto Sans Mono CJK TC"_s;
 
 QList<BundledFont> makeBundledFonts()
 {
-    struct Face
-    {
+    struct Face {
         const char16_t *file;
         int weight;
     };
     // Geist's "UltraLight" is 200 and its "UltraBlack" is 800.
     static constexpr Face geistFaces[] = {
-        {u"Thin", QFont::Thin},         {u"UltraLight", QFont::ExtraLight}, {u"Light", QFont::Light},
-        {u"Regular", QFont::Normal},    {u"Medium", QFont::Medium},         {u"SemiBold", QFont::DemiBold},
-        {u"Bold", QFont::Bold},         {u"UltraBlack", QFont::ExtraBold},  {u"Black", QFont::Black},
+        { u"Thin", QFont::Thin },
+        { u"UltraLight", QFont::ExtraLight },
+        { u"Light", QFont::Light },
+        { u"Regular", QFont::Normal },
+        { u"Medium", QFont::Medium },
+        { u"SemiBold", QFont::DemiBold },
+        { u"Bold", QFont::Bold },
+        { u"UltraBlack", QFont::ExtraBold },
+        { u"Black", QFont::Black },
     };
     // The ExtraLight file declares weight 250; a request for 200 still picks it.
     static constexpr Face bricolageFaces[] = {
-        {u"200ExtraLight", 250}, {u"300Light", QFont::Light},  {u"400Regular", QFont::Normal},
-        {u"500Medium", QFont::Medium},         {u"600SemiBold", QFont::DemiBold}, {u"700Bold", QFont::Bold},
-        {u"800ExtraBold", QFont::ExtraBold},
+        { u"200ExtraLight", 250 },
+        { u"300Light", QFont::Light },
+        { u"400Regular", QFont::Normal },
+        { u"500Medium", QFont::Medium },
+        { u"600SemiBold", QFont::DemiBold },
+        { u"700Bold", QFont::Bold },
+        { u"800ExtraBold", QFont::ExtraBold },
     };
 
     QList<BundledFont> fonts;
     for (const Face &f : geistFaces) {
         const QString name = QString::fromUtf16(f.file);
-        fonts.append({u":/vell/fonts/geist/Geist-"_s + name + u".ttf"_s, geist, f.weight});
+        fonts.append({ u":/vell/fonts/geist/Geist-"_s + name + u".ttf"_s, geist, f.weight });
     }
     for (const Face &f : geistFaces) {
         const QString name = QString::fromUtf16(f.file);
-        fonts.append({u":/vell/fonts/geist-mono/GeistMono-"_s + name + u".ttf"_s, geistMono, f.weight});
+        fonts.append({ u":/vell/fonts/geist-mono/GeistMono-"_s + name + u".ttf"_s, geistMono, f.weight });
     }
     for (const Face &f : bricolageFaces) {
         const QString name = QString::fromUtf16(f.file);
-        fonts.append({u":/vell/fonts/bricolage-grotesque/BricolageGrotesque_"_s + name + u".ttf"_s, bricolage,
-                      f.weight});
+        fonts.append(
+            { u":/vell/fonts/bricolage-grotesque/BricolageGrotesque_"_s + name + u".ttf"_s, bricolage, f.weight });
     }
-    fonts.append({u":/vell/fonts/zen-kaku-gothic-new/zen-kaku-gothic-new-japanese-500-normal.ttf"_s, zenMedium,
-                  QFont::Medium});
+    fonts.append({ u":/vell/fonts/zen-kaku-gothic-new/zen-kaku-gothic-new-japanese-500-normal.ttf"_s, zenMedium,
+        QFont::Medium });
     fonts.append(
-        {u":/vell/fonts/zen-kaku-gothic-new/zen-kaku-gothic-new-japanese-700-normal.ttf"_s, zen, QFont::Bold});
+        { u":/vell/fonts/zen-kaku-gothic-new/zen-kaku-gothic-new-japanese-700-normal.ttf"_s, zen, QFont::Bold });
     return fonts;
 }
 
@@ -90,8 +99,16 @@ QFont::StyleStrategy cacheKeyFor(const QString &cjkFallback)
 bool isGenericFamily(const QString &family)
 {
     static const QStringList generic = {
-        u"sans-serif"_s, u"serif"_s,         u"monospace"_s,     u"cursive"_s,           u"fantasy"_s,
-        u"system-ui"_s,  u"ui-sans-serif"_s, u"-apple-system"_s, u"BlinkMacSystemFont"_s, u"system UI font"_s,
+        u"sans-serif"_s,
+        u"serif"_s,
+        u"monospace"_s,
+        u"cursive"_s,
+        u"fantasy"_s,
+        u"system-ui"_s,
+        u"ui-sans-serif"_s,
+        u"-apple-system"_s,
+        u"BlinkMacSystemFont"_s,
+        u"system UI font"_s,
     };
     return generic.contains(family, Qt::CaseInsensitive);
 }
@@ -123,9 +140,9 @@ void registerFonts()
     }
 
     // A name the interface asks for resolves to the bundled family; what that lacks comes from Noto CJK.
-    QFont::insertSubstitutions(families::interface.toString(), {geist, notoTc});
-    QFont::insertSubstitutions(families::mono.toString(), {geistMono, notoMonoTc});
-    QFont::insertSubstitutions(families::display.toString(), {bricolage, notoTc});
+    QFont::insertSubstitutions(families::interface.toString(), { geist, notoTc });
+    QFont::insertSubstitutions(families::mono.toString(), { geistMono, notoMonoTc });
+    QFont::insertSubstitutions(families::display.toString(), { bricolage, notoTc });
     QFont::insertSubstitution(geist, notoTc);
     QFont::insertSubstitution(geistMono, notoMonoTc);
     QFont::insertSubstitution(bricolage, notoTc);
@@ -152,7 +169,7 @@ QString cjkFallbackFor(const QString &languageTag)
         return notoJp;
     if (tagStartsWith(languageTag, u"ko"))
         return u"Noto Sans CJK KR"_s;
-    for (const QStringView simplified : {u"zh-Hans", u"zh-CN", u"zh-SG", u"zh-MY"}) {
+    for (const QStringView simplified : { u"zh-Hans", u"zh-CN", u"zh-SG", u"zh-MY" }) {
         if (tagStartsWith(languageTag, simplified))
             return u"Noto Sans CJK SC"_s;
     }
@@ -170,7 +187,7 @@ QStringList resolveFamilies(const QStringList &requested, int weight, const QStr
         const QString family = name.trimmed();
         if (isGenericFamily(family))
             continue;
-        static const QStringList notoRegions = {u"JP"_s, u"TC"_s, u"SC"_s, u"KR"_s, u"HK"_s};
+        static const QStringList notoRegions = { u"JP"_s, u"TC"_s, u"SC"_s, u"KR"_s, u"HK"_s };
         if (family.startsWith(u"Noto Sans "_s, Qt::CaseInsensitive)
             && notoRegions.contains(family.mid(10), Qt::CaseInsensitive)) {
             add(u"Noto Sans CJK "_s + family.mid(10).toUpper());
@@ -185,7 +202,7 @@ QStringList resolveFamilies(const QStringList &requested, int weight, const QStr
 QFont fontFor(const QString &requestedFamily, int pixelSize, int weight, const QString &languageTag)
 {
     QFont font;
-    font.setFamilies(resolveFamilies({requestedFamily}, weight, languageTag));
+    font.setFamilies(resolveFamilies({ requestedFamily }, weight, languageTag));
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     font.setStyleStrategy(cacheKeyFor(cjkFallbackFor(languageTag)));

@@ -18,11 +18,10 @@ inline constexpr QStringView japanese = u"Zen Kaku Gothic New";
 } // namespace families
 
 // One font file carried in the resources and the face it registers as.
-struct BundledFont
-{
-    QString path;   // resource path, ":/vell/fonts/…"
+struct BundledFont {
+    QString path; // resource path, ":/vell/fonts/…"
     QString family; // family name in the font database
-    int weight;     // QFont::Weight
+    int weight; // QFont::Weight
 };
 
 const QList<BundledFont> &bundledFonts();
@@ -48,8 +47,8 @@ QString cjkFallbackFor(const QString &languageTag);
 QStringList resolveFamilies(const QStringList &requested, int weight, const QString &languageTag = {});
 
 // A font for `requestedFamily` at a pixel size and weight, with the CJK fallback of the document language.
-QFont fontFor(const QString &requestedFamily, int pixelSize, int weight = QFont::Normal,
-              const QString &languageTag = {});
+QFont fontFor(
+    const QString &requestedFamily, int pixelSize, int weight = QFont::Normal, const QString &languageTag = {});
 
 // The interface typeface.
 QFont uiFont(int pixelSize, int weight = QFont::Normal, const QString &languageTag = {});
