@@ -7,6 +7,10 @@
 #include "interface/root/interface.h"
 #include "interface/shellbridge/shellbridge.h"
 #include "interface/storage/keyvaluestore.h"
+#ifdef HAVE_VELL_ASSETS
+#include "interface/assets/artwork.h"
+#include "interface/assets/fonts.h"
+#endif
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -81,6 +85,10 @@ int run(int argc, char **argv, const Deployment &deployment)
     quitOnSignals();
     QObject::connect(&backend, &backend::Backend::quitRequested, &app, [](int code) { QCoreApplication::exit(code); });
 
+#ifdef HAVE_VELL_ASSETS
+    registerFonts();
+    QGuiApplication::setWindowIcon(appIcon());
+#endif
     QQuickStyle::setStyle(u"Basic"_s);
     KeyValueStore store;
     ShellBridge mainBridge(&backend, u"main"_s);

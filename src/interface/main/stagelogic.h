@@ -18,8 +18,8 @@ struct Inputs {
     bool supported = true;
     bool inShell = true;
     bool lyricsForThisSong = false; // the lyrics store's song key is the track's
-    QString lyricsStatus;           // "idle", "loading", "ready", "error"
-    QString resultKind;             // LyricsDoc kind when ready
+    QString lyricsStatus; // "idle", "loading", "ready", "error"
+    QString resultKind; // LyricsDoc kind when ready
     int timedLines = 0;
 };
 

@@ -41,11 +41,17 @@ void TestMainLogic::screens_data()
         f(i);
         return i;
     };
-    QTest::addRow("probing") << with([](auto &i) { i.probing = true; i.denied = {u"music"_s}; }) << int(Screen::Empty);
-    QTest::addRow("denied") << with([](auto &i) { i.denied = {u"music"_s, u"spotify"_s}; }) << int(Screen::Access);
+    QTest::addRow("probing") << with([](auto &i) {
+        i.probing = true;
+        i.denied = { u"music"_s };
+    }) << int(Screen::Empty);
+    QTest::addRow("denied") << with([](auto &i) { i.denied = { u"music"_s, u"spotify"_s }; }) << int(Screen::Access);
     QTest::addRow("idle") << base << int(Screen::Idle);
     QTest::addRow("unsupported") << with([](auto &i) { i.supported = false; }) << int(Screen::Unsupported);
-    QTest::addRow("preview") << with([](auto &i) { i.supported = false; i.inShell = false; }) << int(Screen::Preview);
+    QTest::addRow("preview") << with([](auto &i) {
+        i.supported = false;
+        i.inShell = false;
+    }) << int(Screen::Preview);
     auto track = [&](auto f) {
         return with([&](auto &i) {
             i.hasTrack = true;
@@ -55,7 +61,7 @@ void TestMainLogic::screens_data()
         });
     };
     QTest::addRow("denied but a track plays") << track([](auto &i) {
-        i.denied = {u"music"_s};
+        i.denied = { u"music"_s };
         i.resultKind = u"synced"_s;
         i.timedLines = 3;
     }) << int(Screen::Synced);
@@ -67,7 +73,8 @@ void TestMainLogic::screens_data()
     QTest::addRow("loading") << track([](auto &i) { i.lyricsStatus = u"loading"_s; }) << int(Screen::Loading);
     QTest::addRow("idle store") << track([](auto &i) { i.lyricsStatus = u"idle"_s; }) << int(Screen::Loading);
     QTest::addRow("error") << track([](auto &i) { i.lyricsStatus = u"error"_s; }) << int(Screen::Error);
-    QTest::addRow("synced without lines") << track([](auto &i) { i.resultKind = u"synced"_s; }) << int(Screen::NotFound);
+    QTest::addRow("synced without lines")
+        << track([](auto &i) { i.resultKind = u"synced"_s; }) << int(Screen::NotFound);
     QTest::addRow("plain") << track([](auto &i) { i.resultKind = u"plain"_s; }) << int(Screen::Plain);
     QTest::addRow("instrumental") << track([](auto &i) { i.resultKind = u"instrumental"_s; })
                                   << int(Screen::Instrumental);
@@ -85,7 +92,7 @@ void TestMainLogic::lineClickSeeks()
 {
     QCOMPARE(vell::stage::seekTargetForLine(0.2, 0), 0.0);
     QCOMPARE(vell::stage::seekTargetForLine(10, 1.0), 8.7);
-    QCOMPARE(vell::stage::deniedPlayerNames({u"music"_s, u"spotify"_s}), (QStringList{u"Music"_s, u"Spotify"_s}));
+    QCOMPARE(vell::stage::deniedPlayerNames({ u"music"_s, u"spotify"_s }), (QStringList { u"Music"_s, u"Spotify"_s }));
     // Middle of a 40 px line at top 100 sits at 42 % of a 500 px stage.
     QCOMPARE(vell::stage::columnShift(500, 100, 40), 90);
 }
@@ -102,8 +109,8 @@ void TestMainLogic::keys_data()
     QTest::addRow("ctrl+right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << false << int(Action::None);
     QTest::addRow("alt+[") << int(Qt::Key_BracketLeft) << int(Qt::AltModifier) << false << int(Action::None);
     QTest::addRow("meta+space") << int(Qt::Key_Space) << int(Qt::MetaModifier) << false << int(Action::None);
-    QTest::addRow("shift+space still plays") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false
-                                             << int(Action::PlayPause);
+    QTest::addRow("shift+space still plays")
+        << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << int(Action::PlayPause);
     QTest::addRow("[") << int(Qt::Key_BracketLeft) << 0 << false << int(Action::OffsetDown);
     QTest::addRow("]") << int(Qt::Key_BracketRight) << 0 << false << int(Action::OffsetUp);
     QTest::addRow("left") << int(Qt::Key_Left) << 0 << false << int(Action::SeekBack);
