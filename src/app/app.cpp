@@ -87,7 +87,7 @@ int run(int argc, char **argv, const Deployment &deployment)
 
 #ifdef HAVE_VELL_ASSETS
     registerFonts();
-    QGuiApplication::setWindowIcon(appIcon());
+    QGuiApplication::setWindowIcon(artwork::appIcon());
 #endif
     QQuickStyle::setStyle(u"Basic"_s);
     KeyValueStore store;
