@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/deployment.h"
 #include "interface/bridge/bridge.h"
+#include "interface/playback/playbackclock.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -12,6 +14,8 @@ class QQuickWindow;
 namespace vell {
 
 class KeyValueStore;
+class NowPlayingStore;
+class SettingsStore;
 
 // One window's interface: the environment it runs in and the stores it owns. Each window gets
 // its own; QML receives it as a required property.
@@ -26,7 +30,9 @@ class Interface : public QObject
     Q_PROPERTY(QStringList marks READ marks CONSTANT)
     Q_PROPERTY(QString label READ label CONSTANT)
 public:
-    Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, QObject *parent = nullptr);
+    Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
+              QObject *parent = nullptr);
+    ~Interface() override;
 
     bool inShell() const { return m_bridge->inShell(); }
     bool onMac() const { return Bridge::onMac(); }
@@ -37,6 +43,11 @@ public:
 
     Bridge *bridge() const { return m_bridge; }
     KeyValueStore *store() const { return m_store; }
+    const Deployment &deployment() const { return m_deployment; }
+    // The window's monotonic clock: one origin for every interface time of this window.
+    const MonotonicClock *clock() const { return &m_clock; }
+    SettingsStore *settings() const { return m_settings; }
+    NowPlayingStore *nowPlaying() const { return m_nowPlaying; }
 
     // Makes this window's surface (hidden); nullptr with the QML errors on stderr.
     QQuickWindow *createWindow(QQmlEngine &engine);
@@ -48,6 +59,10 @@ private:
     Bridge *m_bridge;
     KeyValueStore *m_store;
     bool m_overlayMode;
+    Deployment m_deployment;
+    MonotonicClock m_clock;
+    SettingsStore *m_settings;
+    NowPlayingStore *m_nowPlaying;
 };
 
 } // namespace vell

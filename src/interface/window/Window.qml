@@ -3,8 +3,10 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Vell.Root
+import Vell.Main
 
-// A window of the program. It is created hidden; the backend sets its policies and shows it.
+// A window of the program: the main screens, or the desktop overlay. Created hidden; the
+// backend applies its policies and shows it.
 Window {
     id: window
     required property Interface root
@@ -12,10 +14,9 @@ Window {
     visible: false
     color: "transparent"
 
-    Rectangle {
+    Loader {
         anchors.fill: parent
-        visible: !window.root.overlayMode
-        color: "#15131a"
-        radius: window.root.marks.indexOf("opaque") >= 0 ? 0 : 12
+        active: !window.root.overlayMode
+        sourceComponent: MainSurface { root: window.root }
     }
 }

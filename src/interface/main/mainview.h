@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "interface/main/notices.h"
+#include "interface/main/stagelogic.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+namespace vell {
+
+class Interface;
+class LyricsStore;
+class NowPlayingStore;
+class SettingsStore;
+class ThemePalette;
+class Translator;
+
+// The main window's view model: every value its QML binds to, computed from the stores, and
+// every intent its controls forward. It also runs the per-frame step of the synced view.
+class MainView : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(vell::Interface *root READ root WRITE setRoot REQUIRED)
+
+    // Environment and look
+    Q_PROPERTY(bool inShell READ inShell CONSTANT)
+    Q_PROPERTY(bool macShell READ macShell CONSTANT)
+    Q_PROPERTY(bool browser READ browser CONSTANT)
+    Q_PROPERTY(bool opaque READ opaque CONSTANT)
+    Q_PROPERTY(bool reducedMotion READ reducedMotion CONSTANT)
+    Q_PROPERTY(vell::ThemePalette *palette READ palette CONSTANT)
+    Q_PROPERTY(vell::Translator *tr READ tr NOTIFY trChanged)
+    Q_PROPERTY(vell::NoticeStore *notices READ notices CONSTANT)
+    Q_PROPERTY(QColor frameColor READ frameColor NOTIFY lookChanged)
+    Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY trChanged)
+    Q_PROPERTY(QString japaneseFamily READ japaneseFamily CONSTANT)
+    Q_PROPERTY(QString lyricFamily READ lyricFamily NOTIFY lyricsChanged)
+    Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
+    Q_PROPERTY(QString align READ align NOTIFY lookChanged)
+    Q_PROPERTY(QStringList rowOrder READ rowOrder NOTIFY lookChanged)
+
+    // Session (the account work plugs the real session store in here)
+    Q_PROPERTY(QString sessionStatus READ sessionStatus NOTIFY sessionChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY sessionChanged)
+    Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY sessionChanged)
+    Q_PROPERTY(QString avatarTooltip READ avatarTooltip NOTIFY sessionChanged)
+
+    // Top bar
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
+    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY trackChanged)
+    Q_PROPERTY(QString title READ title NOTIFY trackChanged)
+    Q_PROPERTY(QString artist READ artist NOTIFY trackChanged)
+    Q_PROPERTY(QString titleHtml READ titleHtml NOTIFY trackChanged)
+    Q_PROPERTY(QString artistHtml READ artistHtml NOTIFY trackChanged)
+    Q_PROPERTY(bool showEndDemo READ showEndDemo NOTIFY trackChanged)
+    Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY overlayChanged)
+    Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
+
+    // Bottom bar
+    Q_PROPERTY(bool showSkip READ showSkip NOTIFY trackChanged)
+    Q_PROPERTY(bool showImport READ showImport NOTIFY trackChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY trackChanged)
+    Q_PROPERTY(bool hasSongKey READ hasTrack NOTIFY trackChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY trackChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString offsetText READ offsetText NOTIFY offsetChanged)
+    Q_PROPERTY(QString originText READ originText NOTIFY lyricsChanged)
+    Q_PROPERTY(bool showRemoveImport READ showRemoveImport NOTIFY lyricsChanged)
+
+    // Stage
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QString messageGlyph READ messageGlyph NOTIFY screenChanged)
+    Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY screenChanged)
+    Q_PROPERTY(QString messageBody READ messageBody NOTIFY screenChanged)
+    Q_PROPERTY(QVariantList messageButtons READ messageButtons NOTIFY screenChanged)
+    Q_PROPERTY(bool analyzing READ analyzing CONSTANT)
+    Q_PROPERTY(QString plainText READ plainText NOTIFY lyricsChanged)
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool ticking READ ticking NOTIFY trackChanged)
+
+public:
+    explicit MainView(QObject *parent = nullptr);
+    ~MainView() override;
+
+    Interface *root() const { return m_root; }
+    void setRoot(Interface *root);
+    void classBegin() override {}
+    void componentComplete() override;
+
+    bool inShell() const;
+    bool macShell() const;
+    bool browser() const { return !inShell(); }
+    bool opaque() const;
+    bool reducedMotion() const { return m_reducedMotion; }
+    ThemePalette *palette() const;
+    Translator *tr() const;
+    NoticeStore *notices() { return &m_notices; }
+    QColor frameColor() const;
+    QString uiFamily() const;
+    QString japaneseFamily() const;
+    QString lyricFamily() const;
+    int fontSize() const;
+    QString align() const;
+    QStringList rowOrder() const;
+
+    QString sessionStatus() const { return m_sessionStatus; }
+    void setSessionStatus(const QString &status);
+    bool offline() const { return false; }
+    QString avatarLetter() const;
+    QString avatarTooltip() const { return {}; }
+
+    bool hasTrack() const;
+    QString sourceLabel() const;
+    QString title() const;
+    QString artist() const;
+    QString titleHtml() const { return title().toHtmlEscaped(); }
+    QString artistHtml() const { return artist().toHtmlEscaped(); }
+    bool showEndDemo() const;
+    bool overlayVisible() const { return m_overlayVisible; }
+    QString panel() const { return m_panel; }
+
+    bool showSkip() const;
+    bool showImport() const { return showSkip(); }
+    bool playing() const;
+    QString elapsedText() const { return m_elapsedText; }
+    QString durationText() const;
+    double progress() const { return m_progress; }
+    QString offsetText() const;
+    QString originText() const;
+    bool showRemoveImport() const;
+
+    QString screen() const { return stage::screenName(m_screen); }
+    QString messageGlyph() const;
+    QString messageTitle() const;
+    QString messageBody() const;
+    QVariantList messageButtons() const;
+    bool analyzing() const { return false; }
+    QString plainText() const;
+    QVariantList lines() const { return m_lines; }
+    int currentIndex() const { return m_currentIndex; }
+    bool ticking() const { return playing(); }
+
+    LyricsStore *lyrics() const { return m_lyrics.get(); }
+    double lyricTime() const;
+
+    // Per-frame step of the synced view and of the bottom bar's time and progress.
+    Q_INVOKABLE void tick();
+    Q_INVOKABLE void registerLine(int index, QQuickItem *line);
+    Q_INVOKABLE void clickLine(int index);
+    Q_INVOKABLE void act(const QString &action);
+    Q_INVOKABLE void setDemo(bool on);
+    Q_INVOKABLE void toggleOverlay();
+    Q_INVOKABLE void togglePanel(const QString &name);
+    Q_INVOKABLE void closePanel();
+    Q_INVOKABLE void skip(const QString &direction);
+    Q_INVOKABLE void playPause();
+    Q_INVOKABLE void seekFraction(double fraction);
+    Q_INVOKABLE void stepOffset(int direction);
+    Q_INVOKABLE void resetOffset();
+    Q_INVOKABLE void removeImport();
+    Q_INVOKABLE void chooseImport();
+    Q_INVOKABLE void importFile(const QUrl &file);
+    void importText(const QByteArray &bytes);
+    // A key press; true when it was used (its ordinary effect is then suppressed).
+    Q_INVOKABLE bool key(int key, int modifiers, bool editingText);
+    // The main frame appeared or went away: its background work starts or stops.
+    Q_INVOKABLE void frameShown(bool shown);
+
+Q_SIGNALS:
+    void trChanged();
+    void lookChanged();
+    void sessionChanged();
+    void trackChanged();
+    void overlayChanged();
+    void panelChanged();
+    void elapsedChanged();
+    void progressChanged();
+    void offsetChanged();
+    void lyricsChanged();
+    void screenChanged();
+    void linesChanged();
+    void currentIndexChanged();
+    void importRequested();
+
+private:
+    void wire();
+    void sendTrayLabels();
+    void updateScreen();
+    void updateLines();
+    void followOverlay();
+    double offset() const;
+    QString currentSongKey() const;
+    bool lyricsAreForThisSong() const;
+
+    QPointer<Interface> m_root;
+    NoticeStore m_notices;
+    std::unique_ptr<LyricsStore> m_lyrics;
+    QString m_sessionStatus = QStringLiteral("signedIn");
+    bool m_reducedMotion = false;
+    bool m_overlayVisible = false;
+    QString m_panel;
+    QString m_elapsedText = QStringLiteral("0:00");
+    qint64 m_elapsedSecond = 0;
+    double m_progress = 0;
+    stage::Screen m_screen = stage::Screen::Empty;
+    QVariantList m_lines;
+    int m_currentIndex = -2; // nothing remembered: the first frame always runs the change step
+    QList<QPointer<QQuickItem>> m_lineItems;
+    bool m_frameShown = false;
+    QMetaObject::Connection m_overlaySubscription;
+};
+
+} // namespace vell

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Templates as T
+
+// A 26 px button of the offset group; `valueStyle` is the value itself (click resets).
+T.AbstractButton {
+    id: button
+    required property var palette
+    property bool valueStyle: false
+    property string tooltip
+
+    implicitHeight: 26
+    implicitWidth: button.valueStyle ? Math.max(label.implicitWidth, 4.6 * 12) + 16 : label.implicitWidth + 16
+    hoverEnabled: true
+    opacity: button.enabled ? 1 : 0.4
+    Accessible.name: button.text
+    Accessible.description: button.tooltip
+    ToolTipArea { text: button.tooltip; hovered: button.hovered }
+
+    background: Rectangle {
+        radius: height / 2
+        color: button.hovered ? Qt.alpha(button.palette.text, 0.08) : "transparent"
+        border.width: button.valueStyle ? 0 : 1
+        border.color: button.palette.line
+    }
+    contentItem: Text {
+        id: label
+        text: button.text
+        color: button.valueStyle ? button.palette.text : button.palette.muted
+        font.family: "Geist Mono Variable"
+        font.pixelSize: 12
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Vell.Main
+
+// Lyrics without timing: one scrollable, selectable block.
+Flickable {
+    id: plain
+    required property MainView view
+    property bool narrow: false
+    readonly property var palette: plain.view.palette
+    readonly property real side: plain.narrow ? 20 : 48
+
+    contentWidth: width
+    contentHeight: column.implicitHeight + 32 + 64
+    clip: true
+    ScrollBar.vertical: ScrollBar {}
+
+    Column {
+        id: column
+        x: plain.side
+        y: 32
+        width: plain.width - 2 * plain.side
+        spacing: 0
+        Text {
+            width: parent.width
+            text: plain.view.tr.t("stage.plainOnly")
+            color: plain.palette.muted
+            font.family: "Geist Variable"
+            font.weight: Font.Medium
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            horizontalAlignment: plain.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+            bottomPadding: 16
+        }
+        TextEdit {
+            width: parent.width
+            readOnly: true
+            selectByMouse: true
+            text: plain.view.plainText
+            color: plain.palette.text
+            selectionColor: Qt.alpha(plain.palette.accent, 0.35)
+            font.family: plain.view.lyricFamily
+            font.weight: Font.Bold
+            font.pixelSize: 0.7 * plain.view.fontSize
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: plain.view.align === "left" ? TextEdit.AlignLeft : TextEdit.AlignHCenter
+            textFormat: TextEdit.PlainText
+            Component.onCompleted: {}
+        }
+    }
+}

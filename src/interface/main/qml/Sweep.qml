@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+
+// A soft diagonal band moving right to left, forever, over its area.
+Item {
+    id: sweep
+    property color color: "white"
+    property color edgeColor: "transparent"
+    property int period: 1200
+    property bool running: true
+    clip: true
+    enabled: false
+
+    Rectangle {
+        id: band
+        width: sweep.width * 0.6
+        height: sweep.height * 3
+        y: -sweep.height
+        rotation: 20
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: sweep.edgeColor }
+            GradientStop { position: 0.5; color: sweep.color }
+            GradientStop { position: 1; color: sweep.edgeColor }
+        }
+        NumberAnimation on x {
+            from: sweep.width
+            to: -band.width
+            duration: sweep.period
+            loops: Animation.Infinite
+            running: sweep.running && sweep.visible
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import Vell.Learn
+import Vell.Main
+
+// The column of timed lines. The per-frame work (lyric time, current line, fill) is the view
+// model's; this file only lays the lines out and glides the column to the current one.
+Item {
+    id: synced
+    required property MainView view
+    property bool narrow: false
+    readonly property var palette: synced.view.palette
+    readonly property real side: synced.narrow ? 20 : 48
+    readonly property int current: synced.view.currentIndex
+
+    // The line to show: the current one, or the first while none is current.
+    readonly property Item shownLine: lines.count > 0 ? lines.itemAt(Math.max(0, synced.current)) : null
+    readonly property real targetShift: synced.shownLine
+        ? Math.round(0.42 * synced.height - (synced.shownLine.y + synced.shownLine.height / 2)) : 0
+
+    // Runs once per display frame while the song plays, and stops when nothing moves.
+    FrameAnimation {
+        running: synced.visible && synced.view.ticking
+        onTriggered: synced.view.tick()
+    }
+
+    Column {
+        id: column
+        x: synced.side
+        width: synced.width - 2 * synced.side
+        y: synced.targetShift
+        spacing: 0.8 * synced.view.fontSize
+        Behavior on y {
+            enabled: !synced.view.reducedMotion
+            NumberAnimation { duration: 520; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] }
+        }
+
+        Repeater {
+            id: lines
+            model: synced.view.lines
+            delegate: Item {
+                id: line
+                required property var modelData
+                required property int index
+                readonly property bool isCurrent: line.index === synced.current
+                readonly property bool isPast: line.index < synced.current
+                width: column.width
+                height: rows.implicitHeight
+                opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
+                Behavior on opacity { NumberAnimation { duration: 400 } }
+                Accessible.role: Accessible.Button
+                Accessible.name: line.modelData.text
+
+                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: synced.view.clickLine(line.index) }
+
+                Column {
+                    id: rows
+                    width: parent.width
+                    spacing: 2
+                    Repeater {
+                        model: synced.view.rowOrder
+                        delegate: Loader {
+                            id: row
+                            required property string modelData
+                            width: rows.width
+                            sourceComponent: row.modelData === "orig" ? original
+                                           : row.modelData === "tr" && (line.modelData.tr ?? "").length > 0 ? translation
+                                           : row.modelData === "rom" && (line.modelData.ro ?? "").length > 0 ? romanisation
+                                           : null
+                        }
+                    }
+                }
+
+                Component {
+                    id: original
+                    LyricLine {
+                        id: lyric
+                        width: rows.width
+                        segments: line.modelData.segs
+                        font.family: synced.view.lyricFamily
+                        font.pixelSize: synced.view.fontSize
+                        font.weight: Font.Bold
+                        letterSpacing: 0.02 * synced.view.fontSize
+                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                        sungColor: synced.palette.sung
+                        unsungColor: synced.palette.unsung
+                        fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
+                        Component.onCompleted: synced.view.registerLine(line.index, lyric)
+                    }
+                }
+                Component {
+                    id: translation
+                    Text {
+                        width: rows.width
+                        text: line.modelData.tr ?? ""
+                        color: synced.palette.muted
+                        font.family: synced.view.uiFamily
+                        font.pixelSize: 0.5 * synced.view.fontSize
+                        font.weight: Font.Medium
+                        lineHeight: 1.5
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                    }
+                }
+                Component {
+                    id: romanisation
+                    Text {
+                        width: rows.width
+                        text: line.modelData.ro ?? ""
+                        color: synced.palette.muted
+                        font.family: "Geist Mono Variable"
+                        font.pixelSize: 0.4 * synced.view.fontSize
+                        lineHeight: 1.5
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                    }
+                }
+            }
+        }
+    }
+
+    // The column fades out at the top and bottom edges (fully visible from 14 % to 86 %).
+    Rectangle {
+        anchors.top: parent.top
+        width: parent.width
+        height: parent.height * 0.14
+        gradient: Gradient {
+            GradientStop { position: 0; color: synced.view.frameColor }
+            GradientStop { position: 1; color: Qt.alpha(synced.view.frameColor, 0) }
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: parent.height * 0.14
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.alpha(synced.view.frameColor, 0) }
+            GradientStop { position: 1; color: synced.view.frameColor }
+        }
+    }
+}

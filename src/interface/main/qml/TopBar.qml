@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Vell.Main
+
+// What plays and from where, and the window-level buttons.
+Rectangle {
+    id: bar
+    required property MainView view
+    readonly property var palette: bar.view.palette
+    readonly property bool narrow: bar.width <= 720
+
+    implicitHeight: 52
+    color: "transparent"
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: bar.palette.line
+    }
+
+    // The whole bar moves the window.
+    DragHandler {
+        target: null
+        onActiveChanged: if (active) bar.Window.window.startSystemMove()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.view.macShell ? 84 : 16
+        anchors.rightMargin: 12
+        spacing: 12
+
+        Wordmark {
+            palette: bar.palette
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            spacing: 10
+            Chip {
+                palette: bar.palette
+                glyph: "music"
+                text: bar.view.sourceLabel
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                visible: bar.view.hasTrack && !bar.narrow
+                textFormat: Text.StyledText
+                text: "<b>" + bar.view.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
+                      + bar.view.artistHtml + "</font>"
+                color: bar.palette.text
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: bar.view.japaneseFamily
+                font.pixelSize: 13
+                Accessible.name: bar.view.title + " — " + bar.view.artist
+            }
+        }
+
+        Chip {
+            palette: bar.palette
+            visible: bar.view.offline
+            text: bar.view.tr.t("top.offline")
+        }
+
+        VButton {
+            palette: bar.palette
+            visible: bar.view.showEndDemo
+            text: bar.view.tr.t("top.endDemo")
+            showLabel: true
+            onClicked: bar.view.setDemo(false)
+        }
+
+        VButton {
+            palette: bar.palette
+            visible: bar.view.inShell
+            iconOnly: true
+            glyph: "pip"
+            on: bar.view.overlayVisible
+            tooltip: bar.view.tr.t("top.overlayTitle")
+            onClicked: bar.view.toggleOverlay()
+        }
+
+        VButton {
+            palette: bar.palette
+            glyph: "sliders"
+            text: bar.view.tr.t("top.display")
+            showLabel: !bar.narrow
+            tooltip: bar.view.tr.t("top.displayTitle")
+            on: bar.view.panel === "display"
+            onClicked: bar.view.togglePanel("display")
+        }
+
+        T_Avatar {
+            palette: bar.palette
+            letter: bar.view.avatarLetter
+            tooltip: bar.view.avatarTooltip
+            onClicked: bar.view.togglePanel("account")
+        }
+    }
+}

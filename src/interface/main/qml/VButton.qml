@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Templates as T
+import Vell.Root
+
+// The one button of the main window: a 32 px pill with a hairline, or primary, icon, borderless
+// and "on" variants.
+T.AbstractButton {
+    id: button
+    required property var palette
+    property string glyph
+    property bool primary: false
+    property bool iconOnly: false
+    property bool borderless: false
+    property bool on: false
+    property bool showLabel: true
+    property string tooltip
+    property real glyphSize: 16
+    property int buttonHeight: 32
+
+    implicitHeight: button.buttonHeight
+    implicitWidth: button.iconOnly ? button.buttonHeight : content.implicitWidth + 24
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    opacity: button.enabled ? 1 : 0.4
+    scale: button.pressed ? 0.97 : 1
+    Behavior on scale { NumberAnimation { duration: 100 } }
+    Accessible.name: button.text.length > 0 ? button.text : button.tooltip
+    Accessible.description: button.tooltip
+    ToolTipArea { text: button.tooltip; hovered: button.hovered }
+
+    background: Rectangle {
+        radius: height / 2
+        color: button.primary
+               ? (button.hovered ? Qt.tint(button.palette.accent, Qt.alpha(button.palette.text, 0.12)) : button.palette.accent)
+               : button.on ? Qt.alpha(button.palette.accent, 0.18)
+               : button.hovered ? Qt.alpha(button.palette.text, 0.08) : "transparent"
+        border.width: button.primary || button.borderless ? 0 : 1
+        border.color: button.on ? Qt.alpha(button.palette.accent, 0.45) : button.palette.line
+        Behavior on color { ColorAnimation { duration: 150 } }
+
+        Rectangle {
+            // Keyboard focus: a 2 px accent ring 2 px outside the button.
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: height / 2
+            color: "transparent"
+            border.width: 2
+            border.color: button.palette.accent
+            visible: button.visualFocus
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 6
+            Glyph {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.glyph.length > 0
+                name: button.glyph
+                size: button.glyphSize
+                color: button.primary ? button.palette.onAccent : button.palette.text
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !button.iconOnly && button.showLabel && button.text.length > 0
+                text: button.text
+                color: button.primary ? button.palette.onAccent : button.palette.text
+                font.family: "Geist Variable"
+                font.pixelSize: 13
+                font.weight: button.primary ? Font.DemiBold : Font.Medium
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "interface/lyrics/lrclib.h"
+#include "interface/lyrics/lyricsdoc.h"
+#include "interface/lyrics/timedline.h"
+#include "interface/playback/nowplaying.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vell {
+
+class KeyValueStore;
+class SettingsStore;
+
+// Lyrics for the song that plays: the user's import, the demo text, the local cache or LRCLIB,
+// in that order. Only the latest load may write the state or the cache.
+class LyricsStore : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int CacheBound = 150;
+    static constexpr auto CacheKey = "vell.lyrics.v1";
+    static constexpr auto ImportsKey = "vell.imports.v1";
+
+    struct State {
+        QString song; // null: none
+        QString status = QStringLiteral("idle"); // "idle", "loading", "ready", "error"
+        std::optional<LyricsDoc> result;
+        std::optional<QList<TimedLine>> timed;
+        std::optional<QStringList> plain;
+        QString detected = QStringLiteral("ja");
+        QString lang = QStringLiteral("ja");
+        bool operator==(const State &) const = default;
+    };
+
+    using Lookup = std::function<QCoro::Task<LrclibResult>(SongQuery)>;
+    using Clock = std::function<qint64()>; // wall-clock ms, for the cache's write times
+
+    // `settings` may be null (no language overrides). `lookup` asks LRCLIB.
+    LyricsStore(KeyValueStore *storage, SettingsStore *settings, Lookup lookup, QObject *parent = nullptr);
+
+    const State &state() const { return m_state; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    void load(const PlayingTrack &track);
+    void retry(const PlayingTrack &track);
+    void importLrc(const PlayingTrack &track, const QString &text);
+    void clearImport(const PlayingTrack &track);
+
+    // The two persisted maps, read afresh; unreadable storage gives an empty object.
+    Json readMap(const char *key) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> run(PlayingTrack track, bool bypassCache);
+    void ready(const QString &song, const LyricsDoc &doc);
+    void writeCache(const QString &song, const LyricsDoc &doc);
+    void writeMap(const char *key, const Json &map);
+    void applyOverride();
+    void replace(State next);
+
+    KeyValueStore *m_storage;
+    SettingsStore *m_settings;
+    Lookup m_lookup;
+    Clock m_clock;
+    State m_state;
+    quint64 m_loads = 0;
+};
+
+} // namespace vell

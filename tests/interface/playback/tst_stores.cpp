@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "interface/lyrics/demosong.h"
+#include "interface/main/settings/settingsstore.h"
+#include "interface/playback/lyricsstore.h"
+#include "interface/playback/nowplayingstore.h"
+#include "interface/storage/keyvaluestore.h"
+#include "support/fakebridge.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using vell::Json;
+
+namespace {
+
+vell::PlayingTrack track(const QString &title, double duration = 200, const QString &source = u"music"_s)
+{
+    vell::PlayingTrack t;
+    t.source = source;
+    t.title = title;
+    t.artist = u"Artist"_s;
+    t.album = u"Album"_s;
+    t.duration = duration;
+    t.playing = true;
+    t.trackId = title;
+    return t;
+}
+
+const char *syncedLrc = "[00:01.00]one\n[00:03.00]two\n";
+
+} // namespace
+
+class TestStores : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void importWinsOverCache();
+    void demoIsNeverLookedUpOrCached();
+    void cacheKeepsTheNewest150();
+    void cachedNoneNeedsARetry();
+    void staleAnswerIsDropped();
+    void loadLeavesReadyAloneAndRetriesErrors();
+    void languageOverride();
+
+    void seekReanchorsThenSmoothsOrSnaps();
+    void skipDuringDemoSendsNothing();
+    void reportEndsDemoAndClearsClock();
+    void followAppliesCommandAndEvents();
+    void followFailureEndsProbing();
+    void previewDemo();
+
+private:
+    // A lookup the test answers: each call is recorded and settles after `delayMs`.
+    vell::LyricsStore::Lookup lookup(int delayMs = 0);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<vell::KeyValueStore> m_kv;
+    std::unique_ptr<vell::SettingsStore> m_settings;
+    QStringList m_asked;
+    QHash<QString, vell::LrclibResult> m_answers;
+    QHash<QString, int> m_delays;
+};
+
+void TestStores::init()
+{
+    m_kv = std::make_unique<vell::KeyValueStore>(m_dir.filePath(u"kv-%1.sqlite3"_s.arg(QTest::currentTestFunction())));
+    m_settings = std::make_unique<vell::SettingsStore>(m_kv.get(), QStringList{u"en-US"_s});
+    m_asked.clear();
+    m_answers.clear();
+    m_delays.clear();
+}
+
+void TestStores::cleanup()
+{
+    m_settings.reset();
+    m_kv.reset();
+}
+
+vell::LyricsStore::Lookup TestStores::lookup(int delayMs)
+{
+    return [this, delayMs](vell::SongQuery q) -> QCoro::Task<vell::LrclibResult> {
+        m_asked << q.title;
+        const int delay = m_delays.value(q.title, delayMs);
+        if (delay > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(delay);
+            co_await timer;
+        }
+        co_return m_answers.value(q.title, vell::LrclibResult::success(vell::LyricsDoc::none()));
+    };
+}
+
+void TestStores::importWinsOverCache()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const auto song = track(u"A"_s);
+    m_answers[u"A"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 7));
+    store.load(song);
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->origin, u"lrclib"_s);
+
+    store.importLrc(song, u"[00:00.50]mine\n"_s);
+    QCOMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->origin, u"import"_s);
+    QCOMPARE(store.state().timed->first().text, u"mine"_s);
+
+    store.clearImport(song);
+    QCOMPARE(store.state().result->origin, u"lrclib"_s);
+    QCOMPARE(m_asked, QStringList{u"A"_s}); // the cache answered, no second request
+    QVERIFY(!store.readMap(vell::LyricsStore::ImportsKey).contains(vell::toStd(vell::songKey(song))));
+}
+
+void TestStores::demoIsNeverLookedUpOrCached()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const auto demo = track(vell::demosong::title.toString(), 50, u"demo"_s);
+    store.load(demo);
+    QCOMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->origin, u"demo"_s);
+    QVERIFY(store.state().timed && store.state().timed->size() >= 8);
+    QVERIFY(m_asked.isEmpty());
+    QVERIFY(store.readMap(vell::LyricsStore::CacheKey).empty());
+}
+
+void TestStores::cacheKeepsTheNewest150()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    qint64 now = 1000;
+    store.setClock([&] { return now; });
+    for (int i = 0; i < 151; ++i) {
+        // Write times out of order with the names, so "oldest" is by time, not by insertion.
+        now = i == 0 ? 5000 : (i == 1 ? 10 : 6000 + i);
+        store.load(track(u"song %1"_s.arg(i)));
+        QTRY_COMPARE(store.state().status, u"ready"_s);
+    }
+    const Json cache = store.readMap(vell::LyricsStore::CacheKey);
+    QCOMPARE(cache.size(), size_t(150));
+    QVERIFY(!cache.contains(vell::toStd(vell::songKey(track(u"song 1"_s)))));
+    QVERIFY(cache.contains(vell::toStd(vell::songKey(track(u"song 0"_s)))));
+}
+
+void TestStores::cachedNoneNeedsARetry()
+{
+    {
+        vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+        store.load(track(u"N"_s));
+        QTRY_COMPARE(store.state().status, u"ready"_s);
+        QCOMPARE(store.state().result->kind, vell::LyricsDoc::Kind::None);
+    }
+    // A later window (or play) shows not-found from the cache without asking.
+    vell::LyricsStore again(m_kv.get(), m_settings.get(), lookup());
+    again.load(track(u"N"_s));
+    QCOMPARE(again.state().status, u"ready"_s);
+    QCOMPARE(m_asked, QStringList{u"N"_s});
+    m_answers[u"N"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 1));
+    again.retry(track(u"N"_s));
+    QTRY_COMPARE(again.state().result->kind, vell::LyricsDoc::Kind::Synced);
+    QCOMPARE(m_asked.size(), 2);
+}
+
+void TestStores::staleAnswerIsDropped()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    m_delays[u"slow A"_s] = 300;
+    m_answers[u"slow A"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(u"[00:01.00]A\n"_s, u"lrclib"_s, 1));
+    m_answers[u"quick B"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(u"[00:01.00]B\n"_s, u"lrclib"_s, 2));
+    store.load(track(u"slow A"_s));
+    store.load(track(u"quick B"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QTest::qWait(450);
+    QCOMPARE(store.state().song, vell::songKey(track(u"quick B"_s)));
+    QCOMPARE(store.state().timed->first().text, u"B"_s);
+    const Json cache = store.readMap(vell::LyricsStore::CacheKey);
+    QVERIFY(!cache.contains(vell::toStd(vell::songKey(track(u"slow A"_s)))));
+}
+
+void TestStores::loadLeavesReadyAloneAndRetriesErrors()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    m_answers[u"E"_s] = vell::LrclibResult::failure(u"LRCLIB 500"_s);
+    store.load(track(u"E"_s));
+    QTRY_COMPARE(store.state().status, u"error"_s);
+    QVERIFY(store.readMap(vell::LyricsStore::CacheKey).empty()); // failures are not cached
+    m_answers[u"E"_s] = vell::LrclibResult::success(vell::LyricsDoc::instrumental());
+    store.load(track(u"E"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QSignalSpy spy(&store, &vell::LyricsStore::changed);
+    store.load(track(u"E"_s));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(m_asked.size(), 2);
+}
+
+void TestStores::languageOverride()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const auto song = track(u"L"_s);
+    store.importLrc(song, u"[00:01.00]きみのこえ\n"_s);
+    QCOMPARE(store.state().detected, u"ja"_s);
+    QCOMPARE(store.state().lang, u"ja"_s);
+    m_settings->setLangOverride(vell::songKey(song), u"ko"_s);
+    QCOMPARE(store.state().lang, u"ko"_s);
+    m_settings->setLangOverride(vell::songKey(song), QString());
+    QCOMPARE(store.state().lang, u"ja"_s);
+}
+
+void TestStores::seekReanchorsThenSmoothsOrSnaps()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    vell::NowPlayingStore store(&bridge, &clock);
+    auto t = track(u"S"_s);
+    t.position = 10;
+    vell::NowPlaying report;
+    report.track = t;
+    store.apply(report, clock.now());
+
+    store.seek(30);
+    QVERIFY(qAbs(store.position() - 30) < 0.05);
+    QCOMPARE(bridge.calls.last().first, u"player_command"_s);
+    QVERIFY(bridge.calls.last().second["action"] == "seek");
+    QVERIFY(bridge.calls.last().second["position"] == 30.0);
+
+    // 1 s later the player says 31.1: a drift of about 0.1 is smoothed by a third.
+    const double at = store.state().clock->anchorAt + 1000;
+    t.position = 31.1;
+    report.track = t;
+    store.apply(report, at);
+    QVERIFY(qAbs(vell::clockPosition(*store.state().clock, at) - (31.0 + 0.1 / 3)) < 0.01);
+
+    // The player ignored the seek and still says 12: snap.
+    t.position = 12;
+    report.track = t;
+    store.apply(report, at + 10);
+    QCOMPARE(vell::clockPosition(*store.state().clock, at + 10), 12.0);
+}
+
+void TestStores::skipDuringDemoSendsNothing()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    vell::NowPlayingStore store(&bridge, &clock);
+    vell::NowPlaying report;
+    report.track = track(u"D"_s, 50, u"demo"_s);
+    store.apply(report, clock.now());
+    store.skip(u"next"_s);
+    QVERIFY(bridge.calls.isEmpty());
+    report.track = track(u"M"_s);
+    store.apply(report, clock.now());
+    store.skip(u"next"_s);
+    QCOMPARE(bridge.commandNames(), QStringList{u"player_command"_s});
+    QVERIFY(bridge.calls.last().second["source"] == "music");
+    QVERIFY(bridge.calls.last().second["action"] == "next");
+}
+
+void TestStores::reportEndsDemoAndClearsClock()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    vell::NowPlayingStore store(&bridge, &clock);
+    store.setDemo(true);
+    QVERIFY(store.state().demo);
+    QVERIFY(bridge.calls.last().second["on"] == true);
+    vell::NowPlaying report;
+    report.track = track(u"Music song"_s);
+    store.apply(report, clock.now());
+    QVERIFY(!store.state().demo);
+    report.track.reset();
+    store.apply(report, clock.now());
+    QVERIFY(!store.state().clock);
+    QCOMPARE(store.position(), 0.0);
+}
+
+void TestStores::followAppliesCommandAndEvents()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    vell::NowPlaying first;
+    first.track = track(u"First"_s);
+    bridge.replies[u"now_playing"_s] = vell::Reply::success(first.toJson());
+    vell::NowPlayingStore store(&bridge, &clock);
+    QVERIFY(store.state().probing);
+    QSignalSpy songs(&store, &vell::NowPlayingStore::songChanged);
+    store.followNowPlaying();
+    QTRY_VERIFY(!store.state().probing);
+    QCOMPARE(store.state().track->title, u"First"_s);
+
+    vell::NowPlaying second;
+    second.track = track(u"Second"_s);
+    Json event = Json::object();
+    event["report"] = second.toJson();
+    event["at"] = vell::MonotonicClock::wallNow();
+    bridge.emitAll(u"now-playing"_s, event);
+    QCOMPARE(store.state().track->title, u"Second"_s);
+    QCOMPARE(songs.count(), 2);
+
+    store.stopFollowing();
+    second.track = track(u"Third"_s);
+    event["report"] = second.toJson();
+    bridge.emitAll(u"now-playing"_s, event);
+    QCOMPARE(store.state().track->title, u"Second"_s);
+}
+
+void TestStores::followFailureEndsProbing()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    bridge.replies[u"now_playing"_s] = vell::Reply::failure(u"worker failed"_s);
+    vell::NowPlayingStore store(&bridge, &clock);
+    store.followNowPlaying();
+    QTRY_VERIFY(!store.state().probing);
+    QVERIFY(!store.state().track);
+}
+
+void TestStores::previewDemo()
+{
+    vell::test::FakeBridge bridge(/*shell=*/false);
+    vell::MonotonicClock clock;
+    vell::NowPlayingStore store(&bridge, &clock);
+    QVERIFY(!store.state().probing);
+    QVERIFY(!store.state().supported);
+    store.followNowPlaying();
+    store.setDemo(true);
+    QVERIFY(store.state().track);
+    QCOMPARE(store.state().track->source, u"demo"_s);
+    store.seek(55);
+    store.playPause();
+    QVERIFY(qAbs(store.position() - 49.9) < 0.05);
+    QVERIFY(bridge.calls.isEmpty()); // preview mode never sends a command
+}
+
+QTEST_GUILESS_MAIN(TestStores)
+#include "tst_stores.moc"

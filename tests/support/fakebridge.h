@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "interface/bridge/bridge.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+
+#include <functional>
+
+namespace vell::test {
+
+// A bridge "inside the desktop program" whose commands are answered by the test: it records
+// every call, answers from `replies` (default null), and lets the test emit events.
+class FakeBridge : public Bridge
+{
+    Q_OBJECT
+public:
+    explicit FakeBridge(bool shell = true, QObject *parent = nullptr)
+        : Bridge(parent)
+        , m_shell(shell)
+    {
+    }
+
+    bool inShell() const override { return m_shell; }
+    QString windowLabel() const override { return label; }
+
+    QCoro::Task<Reply> callCommand(QString name, Json args = Json::object()) override
+    {
+        calls.append({name, args});
+        if (handler)
+            co_return handler(name, args);
+        co_return replies.value(name, Reply::success());
+    }
+
+    QMetaObject::Connection listen(const QString &event, QObject *context, Listener listener) override
+    {
+        return connect(this, &FakeBridge::fired, context, [event, listener](const QString &name, const Json &payload) {
+            if (name == event)
+                listener(payload);
+        });
+    }
+    void emitAll(const QString &event, const Json &payload) override { Q_EMIT fired(event, payload); }
+    void emitTo(const QString &, const QString &event, const Json &payload) override { Q_EMIT fired(event, payload); }
+
+    QCoro::Task<FetchResponse> shellFetch(FetchRequest request) override
+    {
+        fetched.append(request.url);
+        FetchResponse response;
+        response.networkError = QStringLiteral("no network in this test");
+        co_return response;
+    }
+    void openExternal(const QUrl &url) override { opened.append(url); }
+
+    QStringList commandNames() const
+    {
+        QStringList names;
+        for (const auto &c : calls)
+            names << c.first;
+        return names;
+    }
+
+    QString label = QStringLiteral("main");
+    QList<QPair<QString, Json>> calls;
+    QHash<QString, Reply> replies;
+    std::function<Reply(const QString &, const Json &)> handler;
+    QList<QUrl> fetched;
+    QList<QUrl> opened;
+
+Q_SIGNALS:
+    void fired(const QString &event, const vell::Json &payload);
+
+private:
+    bool m_shell;
+};
+
+} // namespace vell::test
