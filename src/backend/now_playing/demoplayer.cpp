@@ -8,8 +8,7 @@ namespace vell::backend {
 
 using namespace Qt::StringLiterals;
 
-DemoPlayer::DemoPlayer(Clock clock)
-    : m_clock(std::move(clock))
+DemoPlayer::DemoPlayer(Clock clock) : m_clock(std::move(clock))
 { }
 
 DemoPlayer::Instant DemoPlayer::now() const

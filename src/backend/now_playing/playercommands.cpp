@@ -35,7 +35,8 @@ void registerPlayerCommands(CommandTable &table, PlayerService &service)
     PlayerService *players = &service;
 
     table.addAsync(u"now_playing"_s, [pool, players](Json) -> QCoro::Task<Reply> {
-        std::function<Reply()> work = guarded([players] { return Reply::success(players->probeAllPlayers().toJson()); });
+        std::function<Reply()> work
+            = guarded([players] { return Reply::success(players->probeAllPlayers().toJson()); });
         co_return co_await pool->runOnWorker(std::move(work));
     });
 
@@ -48,7 +49,8 @@ void registerPlayerCommands(CommandTable &table, PlayerService &service)
             co_return Reply::failure(a.error());
         const PlayerSource s = *playerSourceFromString(*source);
         const PlayerAction act = *playerActionFromString(*action);
-        std::function<Reply()> work = guarded([players, s, act, position] { return players->playerCommand(s, act, position); });
+        std::function<Reply()> work
+            = guarded([players, s, act, position] { return players->playerCommand(s, act, position); });
         co_return co_await pool->runOnWorker(std::move(work));
     });
 

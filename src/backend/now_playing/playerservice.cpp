@@ -11,8 +11,7 @@ namespace vell::backend {
 using namespace Qt::StringLiterals;
 
 PlayerService::PlayerService(std::unique_ptr<PlayerPlatform> platform, DemoPlayer::Clock demoClock)
-    : m_platform(std::move(platform))
-    , m_demo(std::move(demoClock))
+    : m_platform(std::move(platform)), m_demo(std::move(demoClock))
 { }
 
 PlayerService::~PlayerService() = default;
@@ -49,9 +48,8 @@ void PlayerService::startPoller(EventBus &bus)
     if (m_poller)
         return;
     EventBus *target = &bus;
-    m_poller = std::make_unique<Poller>(*this, [target](const Json &payload) {
-        target->emitAll(u"now-playing"_s, payload);
-    });
+    m_poller = std::make_unique<Poller>(
+        *this, [target](const Json &payload) { target->emitAll(u"now-playing"_s, payload); });
     m_poller->start();
 }
 

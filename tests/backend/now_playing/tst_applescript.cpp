@@ -24,8 +24,7 @@ Q_DECLARE_METATYPE(vell::backend::PlayerSource)
 Q_DECLARE_METATYPE(vell::backend::PlayerAction)
 
 namespace QTest {
-template<>
-char *toString(const ProbeOutcome &o)
+template<> char *toString(const ProbeOutcome &o)
 {
     return qstrdup(dumpJson(o.toJson()).c_str());
 }
@@ -109,9 +108,8 @@ std::unique_ptr<AppleScriptPlayers> fakePlayers(bool spotifyPresent, QString pro
     return std::make_unique<AppleScriptPlayers>(ScriptRunner(std::move(program)), fixedPresence(spotifyPresent));
 }
 
-const QByteArray MusicPaused = joined({ u"paused"_s, u"Song"_s, u"Singer"_s, u"Record"_s, u"200"_s, u"ID1"_s, u"5"_s })
-                                   .toUtf8()
-    + "\n";
+const QByteArray MusicPaused
+    = joined({ u"paused"_s, u"Song"_s, u"Singer"_s, u"Record"_s, u"200"_s, u"ID1"_s, u"5"_s }).toUtf8() + "\n";
 const QByteArray SpotifyPlaying
     = joined({ u"playing"_s, u"Hit"_s, u"Band"_s, u"LP"_s, u"215000"_s, u"spotify:track:x"_s, u"33,5"_s }).toUtf8()
     + "\n";
@@ -170,28 +168,30 @@ void TestAppleScript::parsesOutput_data()
         << music << u"none "_s << ProbeOutcome::failed(u"unexpected probe output: none "_s);
     QTest::addRow("empty output") << music << u"\n"_s << ProbeOutcome::failed(u"unexpected probe output: "_s);
     QTest::addRow("six fields") << music << joined({ u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"1"_s, u"f"_s }) + u"\r\n"_s
-                                << ProbeOutcome::failed(
-                                       u"unexpected probe output: "_s
+                                << ProbeOutcome::failed(u"unexpected probe output: "_s
                                        + joined({ u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"1"_s, u"f"_s }));
     const QString eight = joined({ u"playing"_s, u"t"_s, u"a"_s, u"b"_s, u"1"_s, u"i"_s, u"2"_s, u"x"_s });
-    QTest::addRow("eight fields") << music << eight
-                                  << ProbeOutcome::failed(u"unexpected probe output: "_s + eight);
+    QTest::addRow("eight fields") << music << eight << ProbeOutcome::failed(u"unexpected probe output: "_s + eight);
 
     QTest::addRow("playing") << music << out(u"playing"_s, u"215.5"_s, u"12.25"_s) << track(music, 215.5, 12.25, true);
     QTest::addRow("paused") << music << out(u"paused"_s, u"215.5"_s, u"12.25"_s) << track(music, 215.5, 12.25, false);
     QTest::addRow("state is trimmed") << music << out(u" playing "_s, u"1"_s, u"0"_s) << track(music, 1, 0, true);
     QTest::addRow("state is case-sensitive") << music << out(u"Playing"_s, u"1"_s, u"0"_s) << track(music, 1, 0, false);
 
-    QTest::addRow("spotify milliseconds") << spotify << out(u"paused"_s, u"215000"_s, u"1"_s) << track(spotify, 215, 1, false);
-    QTest::addRow("spotify 9000 stays") << spotify << out(u"paused"_s, u"9000"_s, u"1"_s) << track(spotify, 9000, 1, false);
+    QTest::addRow("spotify milliseconds")
+        << spotify << out(u"paused"_s, u"215000"_s, u"1"_s) << track(spotify, 215, 1, false);
+    QTest::addRow("spotify 9000 stays") << spotify << out(u"paused"_s, u"9000"_s, u"1"_s)
+                                        << track(spotify, 9000, 1, false);
     QTest::addRow("spotify 10000 stays") << spotify << out(u"paused"_s, u"10000"_s, u"1"_s)
                                          << track(spotify, 10000, 1, false);
-    QTest::addRow("music 215000 stays") << music << out(u"paused"_s, u"215000"_s, u"1"_s) << track(music, 215000, 1, false);
+    QTest::addRow("music 215000 stays") << music << out(u"paused"_s, u"215000"_s, u"1"_s)
+                                        << track(music, 215000, 1, false);
     QTest::addRow("decimal comma") << music << out(u"paused"_s, u"213,5"_s, u"1"_s) << track(music, 213.5, 1, false);
-    QTest::addRow("duration padded") << music << out(u"paused"_s, u"\u3000 7 \t"_s, u"1"_s) << track(music, 7, 1, false);
+    QTest::addRow("duration padded") << music << out(u"paused"_s, u"\u3000 7 \t"_s, u"1"_s)
+                                     << track(music, 7, 1, false);
 
-    QTest::addRow("duration missing value")
-        << music << out(u"playing"_s, u"missing value"_s, u"1"_s) << ProbeOutcome::failed(u"bad duration: missing value"_s);
+    QTest::addRow("duration missing value") << music << out(u"playing"_s, u"missing value"_s, u"1"_s)
+                                            << ProbeOutcome::failed(u"bad duration: missing value"_s);
     QTest::addRow("duration kept as received in the message")
         << music << out(u"playing"_s, u" 1e400"_s, u"1"_s) << ProbeOutcome::failed(u"bad duration:  1e400"_s);
     QTest::addRow("duration not a number")
@@ -202,17 +202,19 @@ void TestAppleScript::parsesOutput_data()
     QTest::addRow("negative position") << music << out(u"playing"_s, u"10"_s, u"-0.3"_s) << track(music, 10, 0, true);
     QTest::addRow("unreadable position") << music << out(u"playing"_s, u"10"_s, u"missing value"_s)
                                          << track(music, 10, 0, true);
-    QTest::addRow("position with comma") << music << out(u"playing"_s, u"10"_s, u"3,75"_s) << track(music, 10, 3.75, true);
+    QTest::addRow("position with comma") << music << out(u"playing"_s, u"10"_s, u"3,75"_s)
+                                         << track(music, 10, 3.75, true);
 
     QTest::addRow("album missing value") << music << out(u"paused"_s, u"1"_s, u"0"_s, u"missing value"_s)
                                          << track(music, 1, 0, false, QString());
     QTest::addRow("album missing value with blanks")
-        << music << out(u"paused"_s, u"1"_s, u"0"_s, u"  missing value \u00a0"_s) << track(music, 1, 0, false, QString());
+        << music << out(u"paused"_s, u"1"_s, u"0"_s, u"  missing value \u00a0"_s)
+        << track(music, 1, 0, false, QString());
 
     const QString odd = joined({ u"paused"_s, u"missing value"_s, u" Ärtist "_s, u"A"_s, u"1"_s, u" 42 "_s, u"0"_s });
-    QTest::addRow("text fields trimmed")
-        << spotify << odd
-        << ProbeOutcome::ofTrack(trackOf(spotify, QString(), u"Ärtist"_s, u"A"_s, 1, 0, false, u"42"_s));
+    QTest::addRow("text fields trimmed") << spotify << odd
+                                         << ProbeOutcome::ofTrack(
+                                                trackOf(spotify, QString(), u"Ärtist"_s, u"A"_s, 1, 0, false, u"42"_s));
 }
 
 void TestAppleScript::parsesOutput()
@@ -331,7 +333,9 @@ void TestAppleScript::runnerResults()
     QVERIFY(!r.ok);
     QCOMPARE(r.text, u"  execution error: boom (-2700)\n"_s);
 
-    fake.answer("music", "command", "ab\xff\xfe" "cd");
+    fake.answer("music", "command",
+        "ab\xff\xfe"
+        "cd");
     r = ScriptRunner(FakeOsascript).run(line);
     QVERIFY(r.ok);
     QVERIFY2(r.text.startsWith(u"ab\uFFFD"_s) && r.text.endsWith(u"\uFFFDcd"_s), qPrintable(r.text));
@@ -359,8 +363,8 @@ void TestAppleScript::probesOnePlayerThroughTheFake_data()
     QTest::addRow("other error") << QByteArray("stopped\n") << QByteArray("  syntax error (-2741)\n") << 1
                                  << ProbeOutcome::failed(u"syntax error (-2741)"_s);
     QTest::addRow("a track") << MusicPaused << QByteArray() << 0
-                             << ProbeOutcome::ofTrack(trackOf(PlayerSource::Music, u"Song"_s, u"Singer"_s,
-                                    u"Record"_s, 200, 5, false, u"ID1"_s));
+                             << ProbeOutcome::ofTrack(trackOf(
+                                    PlayerSource::Music, u"Song"_s, u"Singer"_s, u"Record"_s, 200, 5, false, u"ID1"_s));
 }
 
 void TestAppleScript::probesOnePlayerThroughTheFake()
@@ -419,9 +423,8 @@ void TestAppleScript::selectsAcrossPlayers_data()
     const QByteArray musicPlaying
         = joined({ u"playing"_s, u"Song"_s, u"Singer"_s, u"Record"_s, u"200"_s, u"ID1"_s, u"5"_s }).toUtf8();
 
-    QTest::addRow("music denied, spotify absent")
-        << QByteArray() << denied << false << QByteArray() << QByteArray()
-        << uR"({"track":null,"denied":["music"],"supported":true})"_s;
+    QTest::addRow("music denied, spotify absent") << QByteArray() << denied << false << QByteArray() << QByteArray()
+                                                  << uR"({"track":null,"denied":["music"],"supported":true})"_s;
     QTest::addRow("both denied") << QByteArray() << denied << true << QByteArray() << denied
                                  << uR"({"track":null,"denied":["music","spotify"],"supported":true})"_s;
     QTest::addRow("both paused: music")
@@ -433,9 +436,8 @@ void TestAppleScript::selectsAcrossPlayers_data()
     QTest::addRow("spotify denied, music paused")
         << MusicPaused << QByteArray() << true << QByteArray() << denied
         << uR"({"track":{"source":"music","title":"Song","artist":"Singer","album":"Record","duration":200.0,"position":5.0,"playing":false,"trackId":"ID1"},"denied":["spotify"],"supported":true})"_s;
-    QTest::addRow("failures leave no trace")
-        << QByteArray("garbage") << QByteArray() << true << QByteArray("stopped\n") << QByteArray()
-        << uR"({"track":null,"denied":[],"supported":true})"_s;
+    QTest::addRow("failures leave no trace") << QByteArray("garbage") << QByteArray() << true << QByteArray("stopped\n")
+                                             << QByteArray() << uR"({"track":null,"denied":[],"supported":true})"_s;
 }
 
 void TestAppleScript::selectsAcrossPlayers()
@@ -467,11 +469,10 @@ void TestAppleScript::spotifyPresence_data()
                                         << true << QStringList();
     QTest::addRow("spotlight empty, in Applications")
         << QVariant(QByteArray()) << QStringList { apps } << QVariant() << true << QStringList { apps };
-    QTest::addRow("no mdfind, in home")
-        << QVariant() << QStringList { mine } << QVariant(u"/Users/me"_s) << true << QStringList { apps, mine };
-    QTest::addRow("home with trailing slash")
-        << QVariant(QByteArray()) << QStringList { mine } << QVariant(u"/Users/me/"_s) << true
-        << QStringList { apps, mine };
+    QTest::addRow("no mdfind, in home") << QVariant() << QStringList { mine } << QVariant(u"/Users/me"_s) << true
+                                        << QStringList { apps, mine };
+    QTest::addRow("home with trailing slash") << QVariant(QByteArray()) << QStringList { mine }
+                                              << QVariant(u"/Users/me/"_s) << true << QStringList { apps, mine };
     QTest::addRow("no home") << QVariant(QByteArray()) << QStringList { mine } << QVariant() << false
                              << QStringList { apps };
     QTest::addRow("nowhere") << QVariant(QByteArray()) << QStringList() << QVariant(u"/Users/me"_s) << false
@@ -586,8 +587,8 @@ void TestAppleScript::playerCommandFailures_data()
     QTest::addRow("other error, trimmed")
         << FakeOsascript << QByteArray("  execution error: Spotify got an error: boom (-2700)\n")
         << u"execution error: Spotify got an error: boom (-2700)"_s;
-    QTest::addRow("no track is still the text") << FakeOsascript << QByteArray("Can’t get current track. (-1728)\n")
-                                                 << u"Can’t get current track. (-1728)"_s;
+    QTest::addRow("no track is still the text")
+        << FakeOsascript << QByteArray("Can’t get current track. (-1728)\n") << u"Can’t get current track. (-1728)"_s;
     QTest::addRow("osascript missing") << u"/nonexistent/osascript"_s << QByteArray() << QString();
 }
 

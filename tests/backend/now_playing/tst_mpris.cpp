@@ -24,8 +24,7 @@ using namespace vell::backend;
 Q_DECLARE_METATYPE(vell::backend::ProbeOutcome)
 
 namespace QTest {
-template<>
-char *toString(const ProbeOutcome &o)
+template<> char *toString(const ProbeOutcome &o)
 {
     return qstrdup(dumpJson(o.toJson()).c_str());
 }
@@ -54,9 +53,7 @@ class FakePlayer
 {
 public:
     FakePlayer(const QString &busName, const QJsonObject &state, const QString &dir)
-        : m_name(busName)
-        , m_state(dir + u"/"_s + busName + u".json"_s)
-        , m_log(dir + u"/"_s + busName + u".log"_s)
+        : m_name(busName), m_state(dir + u"/"_s + busName + u".json"_s), m_log(dir + u"/"_s + busName + u".log"_s)
     {
         setState(state);
         QFile::remove(m_log);
@@ -152,9 +149,9 @@ void TestMpris::initTestCase()
         const QString file = m_dir.filePath(u"tone%1.flac"_s.arg(i));
         const int rc = QProcess::execute(u"ffmpeg"_s,
             { u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                u"sine=frequency=%1:duration=30:sample_rate=8000"_s.arg(330 * i), u"-metadata"_s, u"title=Probe Song %1"_s.arg(i),
-                u"-metadata"_s, u"artist=Tone Maker"_s, u"-metadata"_s, u"album=Test Tones"_s, u"-c:a"_s,
-                u"flac"_s, file });
+                u"sine=frequency=%1:duration=30:sample_rate=8000"_s.arg(330 * i), u"-metadata"_s,
+                u"title=Probe Song %1"_s.arg(i), u"-metadata"_s, u"artist=Tone Maker"_s, u"-metadata"_s,
+                u"album=Test Tones"_s, u"-c:a"_s, u"flac"_s, file });
         QCOMPARE(rc, 0);
     }
     // No user configuration, so the plugin is named explicitly.
@@ -220,26 +217,25 @@ void TestMpris::readsProperties_data()
             p.insert(u"Position"_s, position);
         return p;
     };
-    const auto track = [](double duration, double position, bool playing, QString artist = u"A, B"_s,
-                           QString trackId = u"/t/1"_s) {
-        return ProbeOutcome::ofTrack(
-            { PlayerSource::Music, u"Song"_s, std::move(artist), u"Al"_s, duration, position, playing, trackId });
-    };
+    const auto track
+        = [](double duration, double position, bool playing, QString artist = u"A, B"_s, QString trackId = u"/t/1"_s) {
+              return ProbeOutcome::ofTrack(
+                  { PlayerSource::Music, u"Song"_s, std::move(artist), u"Al"_s, duration, position, playing, trackId });
+          };
 
     QTest::addRow("playing") << props(u"Playing"_s, meta, QVariant::fromValue(qlonglong(12250000)))
                              << track(215.5, 12.25, true);
     QTest::addRow("paused") << props(u"Paused"_s, meta, QVariant::fromValue(qlonglong(0))) << track(215.5, 0, false);
     QTest::addRow("stopped") << props(u"Stopped"_s, meta, QVariant()) << ProbeOutcome::stopped();
     QTest::addRow("no metadata") << props(u"Playing"_s, {}, QVariant()) << ProbeOutcome::stopped();
-    QTest::addRow("no track")
-        << props(u"Paused"_s,
-               { { u"mpris:trackid"_s,
-                   QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } },
-               QVariant())
-        << ProbeOutcome::stopped();
-    QTest::addRow("artist as one string")
-        << props(u"Playing"_s, with(meta, u"xesam:artist"_s, u"Solo"_s), QVariant()) << track(215.5, 0, true, u"Solo"_s);
-    QTest::addRow("length unsigned") << props(u"Paused"_s, with(meta, u"mpris:length"_s, QVariant::fromValue(qulonglong(60000000))), QVariant())
+    QTest::addRow("no track") << props(u"Paused"_s,
+        { { u"mpris:trackid"_s,
+            QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } },
+        QVariant()) << ProbeOutcome::stopped();
+    QTest::addRow("artist as one string") << props(u"Playing"_s, with(meta, u"xesam:artist"_s, u"Solo"_s), QVariant())
+                                          << track(215.5, 0, true, u"Solo"_s);
+    QTest::addRow("length unsigned") << props(
+        u"Paused"_s, with(meta, u"mpris:length"_s, QVariant::fromValue(qulonglong(60000000))), QVariant())
                                      << track(60, 0, false);
     QTest::addRow("length as double") << props(u"Paused"_s, with(meta, u"mpris:length"_s, 1.5e6), QVariant())
                                       << track(1.5, 0, false);
@@ -247,12 +243,10 @@ void TestMpris::readsProperties_data()
                                     << track(0, 0, false);
     QTest::addRow("negative position") << props(u"Playing"_s, meta, QVariant::fromValue(qlonglong(-300000)))
                                        << track(215.5, 0, true);
-    QTest::addRow("track id as string")
-        << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, u"spotify:track:x"_s), QVariant())
-        << track(215.5, 0, true, u"A, B"_s, u"spotify:track:x"_s);
-    QTest::addRow("title without track id")
-        << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, QVariant()), QVariant())
-        << track(215.5, 0, true, u"A, B"_s, QString());
+    QTest::addRow("track id as string") << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, u"spotify:track:x"_s),
+        QVariant()) << track(215.5, 0, true, u"A, B"_s, u"spotify:track:x"_s);
+    QTest::addRow("title without track id") << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, QVariant()),
+        QVariant()) << track(215.5, 0, true, u"A, B"_s, QString());
     Q_UNUSED(M);
 }
 

@@ -41,8 +41,8 @@ public:
     Reply command(PlayerSource source, PlayerAction action, std::optional<double> position) override
     {
         std::lock_guard guard(m_lock);
-        m_commands.push_back(toString(source) + u' ' + toString(action)
-            + (position ? u' ' + QString::number(*position) : QString()));
+        m_commands.push_back(
+            toString(source) + u' ' + toString(action) + (position ? u' ' + QString::number(*position) : QString()));
         return m_failure.isEmpty() ? Reply::success() : Reply::failure(m_failure);
     }
 
@@ -82,8 +82,10 @@ struct ManualClock {
     {
         return [this] { return now; };
     }
-    void advance(double seconds) { now += std::chrono::duration_cast<DemoPlayer::Instant::duration>(
-                                       std::chrono::duration<double>(seconds)); }
+    void advance(double seconds)
+    {
+        now += std::chrono::duration_cast<DemoPlayer::Instant::duration>(std::chrono::duration<double>(seconds));
+    }
 };
 
 struct Rig {
@@ -154,21 +156,22 @@ void TestNowPlaying::selectsTheTrack_data()
     QTest::addRow("music paused, spotify playing")
         << std::vector<SourcedOutcome> { { M, O::ofTrack(realTrack(M, false)) }, { S, O::ofTrack(realTrack(S, true)) } }
         << u"spotify true"_s << QStringList();
-    QTest::addRow("both paused")
-        << std::vector<SourcedOutcome> { { M, O::ofTrack(realTrack(M, false)) }, { S, O::ofTrack(realTrack(S, false)) } }
-        << u"music false"_s << QStringList();
-    QTest::addRow("both playing")
-        << std::vector<SourcedOutcome> { { M, O::ofTrack(realTrack(M, true)) }, { S, O::ofTrack(realTrack(S, true)) } }
-        << u"music true"_s << QStringList();
+    QTest::addRow("both paused") << std::vector<SourcedOutcome> { { M, O::ofTrack(realTrack(M, false)) },
+        { S, O::ofTrack(realTrack(S, false)) } }
+                                 << u"music false"_s << QStringList();
+    QTest::addRow("both playing") << std::vector<SourcedOutcome> { { M, O::ofTrack(realTrack(M, true)) },
+        { S, O::ofTrack(realTrack(S, true)) } }
+                                  << u"music true"_s << QStringList();
     QTest::addRow("music denied, spotify not probed")
         << std::vector<SourcedOutcome> { { M, O::denied() } } << QString() << QStringList { u"music"_s };
-    QTest::addRow("denied and a paused track")
-        << std::vector<SourcedOutcome> { { M, O::failed(u"x"_s) }, { S, O::ofTrack(realTrack(S, false)) }, }
-        << u"spotify false"_s << QStringList();
+    QTest::addRow("denied and a paused track") << std::vector<SourcedOutcome> {
+        { M, O::failed(u"x"_s) },
+        { S, O::ofTrack(realTrack(S, false)) },
+    } << u"spotify false"_s << QStringList();
     QTest::addRow("both denied") << std::vector<SourcedOutcome> { { M, O::denied() }, { S, O::denied() } } << QString()
                                  << QStringList { u"music"_s, u"spotify"_s };
-    QTest::addRow("nothing") << std::vector<SourcedOutcome> { { M, O::notRunning() }, { S, O::stopped() } }
-                             << QString() << QStringList();
+    QTest::addRow("nothing") << std::vector<SourcedOutcome> { { M, O::notRunning() }, { S, O::stopped() } } << QString()
+                             << QStringList();
 }
 
 void TestNowPlaying::selectsTheTrack()
@@ -177,8 +180,8 @@ void TestNowPlaying::selectsTheTrack()
     QFETCH(QString, track);
     QFETCH(QStringList, denied);
     const NowPlaying record = summarize(outcomes);
-    QCOMPARE(record.track ? toString(record.track->source) + (record.track->playing ? u" true"_s : u" false"_s)
-                          : QString(),
+    QCOMPARE(
+        record.track ? toString(record.track->source) + (record.track->playing ? u" true"_s : u" false"_s) : QString(),
         track);
     QStringList names;
     for (PlayerSource s : record.denied)
@@ -345,9 +348,8 @@ void TestNowPlaying::decodesCommandArguments_data()
     QTest::addRow("seek with position") << u"player_command"_s
                                         << uR"({"source":"music","action":"seek","position":83.25,"extra":1})"_s
                                         << QString() << QStringList { u"music seek 83.25"_s };
-    QTest::addRow("seek without position")
-        << u"player_command"_s << uR"({"source":"music","action":"seek"})"_s << u"seek needs a position"_s
-        << QStringList();
+    QTest::addRow("seek without position") << u"player_command"_s << uR"({"source":"music","action":"seek"})"_s
+                                           << u"seek needs a position"_s << QStringList();
     QTest::addRow("unknown source")
         << u"player_command"_s << uR"({"source":"radio","action":"next"})"_s
         << u"invalid args `source` for command `player_command`: unknown variant `radio`, expected one of `music`, "
@@ -414,7 +416,10 @@ void TestNowPlaying::demoThroughCommands()
     CommandTable table;
     registerPlayerCommands(table, *rig.service);
     QVERIFY(table.dispatchBlocking(u"demo_set"_s, parseJson(std::string_view(R"({"on":true})"))).ok);
-    QVERIFY(table.dispatchBlocking(u"player_command"_s, parseJson(std::string_view(R"({"source":"demo","action":"seek","position":30})"))).ok);
+    QVERIFY(table
+                .dispatchBlocking(u"player_command"_s,
+                    parseJson(std::string_view(R"({"source":"demo","action":"seek","position":30})")))
+                .ok);
     const Reply reply = table.dispatchBlocking(u"now_playing"_s, Json::object());
     QCOMPARE(text(reply.value["track"]["trackId"]), u"demo"_s);
     QCOMPARE(reply.value["track"]["position"].get<double>(), 30.0);
@@ -477,8 +482,9 @@ void TestNowPlaying::pollerEmitsToEveryWindow()
     EventBus bus;
     QList<std::pair<QString, QString>> seen; // target, event
     QObject context;
-    connect(&bus, &EventBus::delivered, &context,
-        [&](const QString &target, const QString &event, const Json &) { seen.append({ target, event }); });
+    connect(&bus, &EventBus::delivered, &context, [&](const QString &target, const QString &event, const Json &) {
+        seen.append({ target, event });
+    });
     rig.service->startPoller(bus);
     rig.service->startPoller(bus); // once only
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 1000);

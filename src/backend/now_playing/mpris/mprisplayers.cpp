@@ -117,7 +117,8 @@ bool isObjectPath(const QString &text)
             return false;
         for (QChar c : part) {
             const char16_t u = c.unicode();
-            const bool allowed = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+            const bool allowed
+                = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
             if (!allowed)
                 return false;
         }
@@ -143,9 +144,7 @@ QString MprisPlayers::spotifyName()
     return NamePrefix + u"spotify"_s;
 }
 
-MprisPlayers::MprisPlayers(QDBusConnection bus, int timeoutMs)
-    : m_bus(std::move(bus))
-    , m_timeoutMs(timeoutMs)
+MprisPlayers::MprisPlayers(QDBusConnection bus, int timeoutMs) : m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
 { }
 
 PlayerSource MprisPlayers::sourceOf(const QString &busName)
