@@ -1,0 +1,409 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs inside its own session bus (dbus-run-session): a real mpv with its MPRIS plugin plays two
+// generated tones, and scripted MPRIS players stand in for Spotify and for odd players.
+#include "backend/commands/commandtable.h"
+#include "backend/now_playing/mpris/mprisplayers.h"
+#include "backend/now_playing/playercommands.h"
+#include "backend/now_playing/playerservice.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace vell;
+using namespace vell::backend;
+
+Q_DECLARE_METATYPE(vell::backend::ProbeOutcome)
+
+namespace QTest {
+template<> char *toString(const ProbeOutcome &o)
+{
+    return qstrdup(dumpJson(o.toJson()).c_str());
+}
+} // namespace QTest
+
+namespace {
+
+const QString MpvName = u"org.mpris.MediaPlayer2.mpv"_s;
+
+bool onBus(const QString &name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name);
+}
+
+// An independent reading of mpv's state, through playerctl.
+QString playerctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(u"playerctl"_s, QStringList { u"-p"_s, u"mpv"_s } + args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// One scripted MPRIS player on the test bus.
+class FakePlayer
+{
+public:
+    FakePlayer(const QString &busName, const QJsonObject &state, const QString &dir)
+        : m_name(busName), m_state(dir + u"/"_s + busName + u".json"_s), m_log(dir + u"/"_s + busName + u".log"_s)
+    {
+        setState(state);
+        QFile::remove(m_log);
+        m_process.start(QStringLiteral(VELL_FAKE_MPRIS), { busName, m_state, m_log });
+        m_process.waitForReadyRead(5000);
+        if (!onBus(busName))
+            qWarning("fake player %s did not start: %s", qPrintable(busName), m_process.readAllStandardError().data());
+    }
+    ~FakePlayer() { stop(); }
+
+    void setState(const QJsonObject &state)
+    {
+        QFile file(m_state);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(state).toJson());
+    }
+    QStringList calls() const
+    {
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+        QTRY_VERIFY(!onBus(m_name));
+    }
+
+private:
+    QString m_name;
+    QString m_state;
+    QString m_log;
+    QProcess m_process;
+};
+
+QJsonObject playerState(const QString &status, const QJsonObject &metadata, qint64 positionMicros)
+{
+    return QJsonObject { { u"PlaybackStatus"_s, status }, { u"Metadata"_s, metadata },
+        { u"Position"_s, double(positionMicros) } };
+}
+
+QJsonObject spotifyMetadata(const QJsonValue &trackId)
+{
+    return QJsonObject { { u"mpris:trackid"_s, trackId }, { u"xesam:title"_s, u"Hit"_s },
+        { u"xesam:artist"_s, QJsonArray { u"Band"_s, u"Guest"_s } }, { u"xesam:album"_s, u"LP"_s },
+        { u"mpris:length"_s, QJsonObject { { u"t"_s, 215000000.0 } } } };
+}
+
+} // namespace
+
+class TestMpris : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void readsProperties_data();
+    void readsProperties();
+    void probeReportsMpv();
+    void playPauseThroughTheCommand();
+    void seekThroughTheCommand();
+    void nextAndPreviousThroughTheCommand();
+    void spotifyNameGivesSpotify();
+    void seekWithoutAnObjectPathMovesRelative();
+    void playingPlayerStandsForMusic();
+    void oddPlayers();
+    void noBusMeansNothingRuns();
+
+private:
+    // mpv playing the first tone, as each test that drives it expects.
+    void resetMpv();
+    Reply command(const char *json);
+    NowPlaying report() { return m_service->probeAllPlayers(); }
+
+    QTemporaryDir m_dir;
+    QProcess m_mpv;
+    MprisPlayers *m_platform = nullptr;
+    std::unique_ptr<PlayerService> m_service;
+    std::unique_ptr<CommandTable> m_table;
+};
+
+void TestMpris::initTestCase()
+{
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "run inside dbus-run-session");
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    QVERIFY(m_dir.isValid());
+    for (int i : { 1, 2 }) {
+        const QString file = m_dir.filePath(u"tone%1.flac"_s.arg(i));
+        const int rc = QProcess::execute(u"ffmpeg"_s,
+            { u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                u"sine=frequency=%1:duration=30:sample_rate=8000"_s.arg(330 * i), u"-metadata"_s,
+                u"title=Probe Song %1"_s.arg(i), u"-metadata"_s, u"artist=Tone Maker"_s, u"-metadata"_s,
+                u"album=Test Tones"_s, u"-c:a"_s, u"flac"_s, file });
+        QCOMPARE(rc, 0);
+    }
+    // No user configuration, so the plugin is named explicitly.
+    QString plugin = u"/usr/lib/mpv-mpris/mpris.so"_s;
+    if (!QFile::exists(plugin))
+        plugin = u"/etc/mpv/scripts/mpris.so"_s;
+    QVERIFY2(QFile::exists(plugin), "the mpv-mpris plugin is not installed");
+    m_mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_mpv.start(u"mpv"_s,
+        { u"--no-config"_s, u"--script="_s + plugin, u"--no-video"_s, u"--ao=null"_s, u"--no-terminal"_s,
+            u"--idle=yes"_s, m_dir.filePath(u"tone1.flac"_s), m_dir.filePath(u"tone2.flac"_s) });
+    QVERIFY(m_mpv.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(onBus(MpvName), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"metadata"_s, u"title"_s }), u"Probe Song 1"_s, 5000);
+
+    auto platform = std::make_unique<MprisPlayers>();
+    m_platform = platform.get();
+    m_service = std::make_unique<PlayerService>(std::move(platform));
+    m_table = std::make_unique<CommandTable>();
+    registerPlayerCommands(*m_table, *m_service);
+}
+
+void TestMpris::cleanupTestCase()
+{
+    m_table.reset();
+    m_service.reset();
+    m_mpv.terminate();
+    m_mpv.waitForFinished(3000);
+}
+
+void TestMpris::resetMpv()
+{
+    if (playerctl({ u"metadata"_s, u"title"_s }) != u"Probe Song 1"_s)
+        playerctl({ u"previous"_s });
+    playerctl({ u"play"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Playing"_s, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"metadata"_s, u"title"_s }), u"Probe Song 1"_s, 3000);
+}
+
+Reply TestMpris::command(const char *json)
+{
+    return m_table->dispatchBlocking(u"player_command"_s, parseJson(std::string_view(json)));
+}
+
+void TestMpris::readsProperties_data()
+{
+    QTest::addColumn<QVariantMap>("properties");
+    QTest::addColumn<ProbeOutcome>("expected");
+    const auto M = PlayerSource::Music;
+    const QVariantMap meta { { u"mpris:trackid"_s, QVariant::fromValue(QDBusObjectPath(u"/t/1"_s)) },
+        { u"xesam:title"_s, u" Song "_s }, { u"xesam:artist"_s, QStringList { u"A"_s, u"B"_s } },
+        { u"xesam:album"_s, u"Al"_s }, { u"mpris:length"_s, QVariant::fromValue(qlonglong(215500000)) } };
+    auto with = [](QVariantMap m, const QString &key, const QVariant &value) {
+        if (value.isValid())
+            m.insert(key, value);
+        else
+            m.remove(key);
+        return m;
+    };
+    auto props = [](const QString &status, const QVariantMap &metadata, const QVariant &position) {
+        QVariantMap p { { u"PlaybackStatus"_s, status }, { u"Metadata"_s, metadata } };
+        if (position.isValid())
+            p.insert(u"Position"_s, position);
+        return p;
+    };
+    const auto track
+        = [](double duration, double position, bool playing, QString artist = u"A, B"_s, QString trackId = u"/t/1"_s) {
+              return ProbeOutcome::ofTrack(
+                  { PlayerSource::Music, u"Song"_s, std::move(artist), u"Al"_s, duration, position, playing, trackId });
+          };
+
+    QTest::addRow("playing") << props(u"Playing"_s, meta, QVariant::fromValue(qlonglong(12250000)))
+                             << track(215.5, 12.25, true);
+    QTest::addRow("paused") << props(u"Paused"_s, meta, QVariant::fromValue(qlonglong(0))) << track(215.5, 0, false);
+    QTest::addRow("stopped") << props(u"Stopped"_s, meta, QVariant()) << ProbeOutcome::stopped();
+    QTest::addRow("no metadata") << props(u"Playing"_s, {}, QVariant()) << ProbeOutcome::stopped();
+    QTest::addRow("no track") << props(u"Paused"_s,
+        { { u"mpris:trackid"_s,
+            QVariant::fromValue(QDBusObjectPath(u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s)) } },
+        QVariant()) << ProbeOutcome::stopped();
+    QTest::addRow("artist as one string") << props(u"Playing"_s, with(meta, u"xesam:artist"_s, u"Solo"_s), QVariant())
+                                          << track(215.5, 0, true, u"Solo"_s);
+    QTest::addRow("length unsigned") << props(
+        u"Paused"_s, with(meta, u"mpris:length"_s, QVariant::fromValue(qulonglong(60000000))), QVariant())
+                                     << track(60, 0, false);
+    QTest::addRow("length as double") << props(u"Paused"_s, with(meta, u"mpris:length"_s, 1.5e6), QVariant())
+                                      << track(1.5, 0, false);
+    QTest::addRow("length missing") << props(u"Paused"_s, with(meta, u"mpris:length"_s, QVariant()), QVariant())
+                                    << track(0, 0, false);
+    QTest::addRow("negative position") << props(u"Playing"_s, meta, QVariant::fromValue(qlonglong(-300000)))
+                                       << track(215.5, 0, true);
+    QTest::addRow("track id as string") << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, u"spotify:track:x"_s),
+        QVariant()) << track(215.5, 0, true, u"A, B"_s, u"spotify:track:x"_s);
+    QTest::addRow("title without track id") << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, QVariant()),
+        QVariant()) << track(215.5, 0, true, u"A, B"_s, QString());
+    Q_UNUSED(M);
+}
+
+void TestMpris::readsProperties()
+{
+    QFETCH(QVariantMap, properties);
+    QFETCH(ProbeOutcome, expected);
+    QCOMPARE(MprisPlayers::fromProperties(PlayerSource::Music, properties), expected);
+}
+
+void TestMpris::probeReportsMpv()
+{
+    resetMpv();
+    const auto outcomes = m_platform->probe();
+    QCOMPARE(outcomes.size(), size_t(2));
+    QCOMPARE(toString(outcomes[1].source), u"spotify"_s);
+    QCOMPARE(outcomes[1].outcome, ProbeOutcome::notRunning());
+
+    const NowPlaying record = report();
+    QVERIFY(record.track);
+    const PlayingTrack &t = *record.track;
+    QCOMPARE(toString(t.source), u"music"_s);
+    QCOMPARE(t.title, u"Probe Song 1"_s);
+    QCOMPARE(t.artist, u"Tone Maker"_s);
+    QCOMPARE(t.album, u"Test Tones"_s);
+    QVERIFY2(qAbs(t.duration - 30) < 0.5, qPrintable(QString::number(t.duration)));
+    QVERIFY(t.position >= 0 && t.position < 30);
+    QVERIFY(t.playing);
+    QCOMPARE(t.trackId, u"/0"_s);
+    QVERIFY(record.denied.empty());
+
+    // Position is read afresh on every probe.
+    QTest::qWait(300);
+    QVERIFY(report().track->position > t.position);
+}
+
+void TestMpris::playPauseThroughTheCommand()
+{
+    resetMpv();
+    Reply reply = command(R"({"source":"music","action":"playpause"})");
+    QVERIFY2(reply.ok, qPrintable(reply.error));
+    QVERIFY(reply.value.is_null());
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!report().track->playing, 2000);
+    QVERIFY(m_service->takeWakeRequest());
+
+    QVERIFY(command(R"({"source":"music","action":"playpause"})").ok);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Playing"_s, 2000);
+}
+
+void TestMpris::seekThroughTheCommand()
+{
+    resetMpv();
+    const Reply reply = command(R"({"source":"music","action":"seek","position":20})");
+    QVERIFY2(reply.ok, qPrintable(reply.error));
+    QTRY_VERIFY_WITH_TIMEOUT(playerctl({ u"position"_s }).toDouble() >= 19.9, 2000);
+    QVERIFY(playerctl({ u"position"_s }).toDouble() < 23);
+    const double reported = report().track->position;
+    QVERIFY2(reported >= 19.9 && reported < 23, qPrintable(QString::number(reported)));
+
+    QCOMPARE(command(R"({"source":"music","action":"seek"})").error, u"seek needs a position"_s);
+}
+
+void TestMpris::nextAndPreviousThroughTheCommand()
+{
+    resetMpv();
+    QVERIFY(command(R"({"source":"music","action":"next"})").ok);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"metadata"_s, u"title"_s }), u"Probe Song 2"_s, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(report().track->title, u"Probe Song 2"_s, 2000);
+    QCOMPARE(report().track->trackId, u"/1"_s);
+
+    QVERIFY(command(R"({"source":"music","action":"previous"})").ok);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"metadata"_s, u"title"_s }), u"Probe Song 1"_s, 2000);
+}
+
+void TestMpris::spotifyNameGivesSpotify()
+{
+    resetMpv();
+    playerctl({ u"pause"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
+
+    FakePlayer spotify(MprisPlayers::spotifyName(),
+        playerState(u"Playing"_s, spotifyMetadata(QJsonObject { { u"o"_s, u"/com/spotify/track/abc"_s } }), 12000000),
+        m_dir.path());
+    const NowPlaying record = report();
+    QVERIFY(record.track);
+    QCOMPARE(dumpJsonQ(record.track->toJson()),
+        uR"({"source":"spotify","title":"Hit","artist":"Band, Guest","album":"LP","duration":215.0,"position":12.0,"playing":true,"trackId":"/com/spotify/track/abc"})"_s);
+
+    QVERIFY(command(R"({"source":"spotify","action":"seek","position":30.5})").ok);
+    QVERIFY(command(R"({"source":"spotify","action":"next"})").ok);
+    QCOMPARE(spotify.calls(), (QStringList { u"SetPosition /com/spotify/track/abc 30500000"_s, u"Next"_s }));
+    QCOMPARE(playerctl({ u"status"_s }), u"Paused"_s); // mpv was left alone
+
+    spotify.stop();
+    QCOMPARE(toString(report().track->source), u"music"_s);
+    QVERIFY(command(R"({"source":"spotify","action":"playpause"})").ok); // not running: nothing to do
+}
+
+void TestMpris::seekWithoutAnObjectPathMovesRelative()
+{
+    resetMpv();
+    FakePlayer spotify(MprisPlayers::spotifyName(),
+        playerState(u"Paused"_s, spotifyMetadata(u"spotify:track:abc"_s), 10000000), m_dir.path());
+    QVERIFY(command(R"({"source":"spotify","action":"seek","position":25})").ok);
+    QVERIFY(command(R"({"source":"spotify","action":"seek","position":-3})").ok);
+    QCOMPARE(spotify.calls(), (QStringList { u"Seek 15000000"_s, u"Seek -10000000"_s }));
+}
+
+void TestMpris::playingPlayerStandsForMusic()
+{
+    resetMpv();
+    const QJsonObject meta { { u"mpris:trackid"_s, QJsonObject { { u"o"_s, u"/a/1"_s } } },
+        { u"xesam:title"_s, u"Other"_s } };
+    // Sorts before "mpv", but paused.
+    FakePlayer other(u"org.mpris.MediaPlayer2.aaa"_s, playerState(u"Paused"_s, meta, 0), m_dir.path());
+    QCOMPARE(report().track->title, u"Probe Song 1"_s);
+
+    playerctl({ u"pause"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
+    // Both paused: the first by bus name; commands follow what the report shows.
+    QCOMPARE(report().track->title, u"Other"_s);
+    QVERIFY(command(R"({"source":"music","action":"playpause"})").ok);
+    QCOMPARE(other.calls(), QStringList { u"PlayPause"_s });
+    QCOMPARE(playerctl({ u"status"_s }), u"Paused"_s);
+}
+
+void TestMpris::oddPlayers()
+{
+    resetMpv();
+    FakePlayer broken(u"org.mpris.MediaPlayer2.broken"_s,
+        QJsonObject { { u"_error"_s,
+            QJsonObject { { u"name"_s, u"org.example.Error.Broken"_s }, { u"message"_s, u" it broke "_s } } } },
+        m_dir.path());
+    QCOMPARE(m_platform->probeName(u"org.mpris.MediaPlayer2.broken"_s), ProbeOutcome::failed(u"it broke"_s));
+    QCOMPARE(m_platform->probeName(u"org.mpris.MediaPlayer2.gone"_s), ProbeOutcome::notRunning());
+    // A failing player leaves no trace while mpv plays.
+    QCOMPARE(report().track->title, u"Probe Song 1"_s);
+
+    QJsonObject state = playerState(u"Playing"_s, QJsonObject { { u"xesam:title"_s, u"Quiet"_s } }, 0);
+    state.remove(u"Position"_s);
+    state.insert(u"_position"_s, 7000000.0);
+    FakePlayer shy(u"org.mpris.MediaPlayer2.shy"_s, state, m_dir.path());
+    const ProbeOutcome outcome = m_platform->probeName(u"org.mpris.MediaPlayer2.shy"_s);
+    QVERIFY(outcome.isTrack());
+    QCOMPARE(outcome.track.position, 7.0);
+}
+
+void TestMpris::noBusMeansNothingRuns()
+{
+    MprisPlayers offline(QDBusConnection(u"no such connection"_s));
+    const auto outcomes = offline.probe();
+    QCOMPARE(outcomes.size(), size_t(2));
+    QCOMPARE(outcomes[0].outcome, ProbeOutcome::notRunning());
+    QCOMPARE(outcomes[1].outcome, ProbeOutcome::notRunning());
+    QVERIFY(offline.command(PlayerSource::Music, PlayerAction::PlayPause, std::nullopt).ok);
+}
+
+QTEST_GUILESS_MAIN(TestMpris)
+#include "tst_mpris.moc"
