@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/shell/backend.h"
 
+#include "backend/now_playing/playercommands.h"
+#include "backend/now_playing/playerplatform.h"
+#include "backend/now_playing/playerservice.h"
 #include "backend/shell/windows.h"
 
 #include <QDesktopServices>
@@ -34,6 +37,7 @@ void Backend::attachWindows(QWindow *main, QWindow *overlay)
 
 QString Backend::setUp()
 {
+    m_players->startPoller(m_events);
     return {};
 }
 

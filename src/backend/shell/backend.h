@@ -10,7 +10,11 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <memory>
+
 namespace vell::backend {
+
+class PlayerService;
 
 // The backend half of the process: the command table, the event bus and the shell services the
 // interface uses. It runs without windows too (the CLI), where window commands find none.
@@ -25,6 +29,7 @@ public:
     CommandTable &commands() { return m_commands; }
     EventBus &events() { return m_events; }
     HttpClient &http() { return m_http; }
+    PlayerService &players() { return *m_players; }
 
     // The two windows, once the interface has made them. Applies their policies.
     void attachWindows(QWindow *main, QWindow *overlay);
@@ -57,8 +62,10 @@ private:
     void showMainWindow();
 
     Deployment m_deployment;
-    CommandTable m_commands;
+    // Destroyed in reverse: the players (and their poller) stop before the bus goes away.
     EventBus m_events;
+    CommandTable m_commands;
+    std::unique_ptr<PlayerService> m_players;
     HttpClient m_http;
     QPointer<QWindow> m_main;
     QPointer<QWindow> m_overlay;
