@@ -150,8 +150,10 @@ qint64 FakeLrclib::add(const Json &json)
     // from synced text when only that was sent, and empty texts are stored as absent.
     const std::optional<QString> synced = lyricField(json, "syncedLyrics");
     const std::optional<QString> plain = lyricField(json, "plainLyrics");
-    static const QRegularExpression instrumentalTag(u"\\[au:\\s?instrumental\\]"_s, QRegularExpression::CaseInsensitiveOption);
-    r.instrumental = (json.contains("instrumental") && json["instrumental"].is_boolean() && json["instrumental"].get<bool>())
+    static const QRegularExpression instrumentalTag(
+        u"\\[au:\\s?instrumental\\]"_s, QRegularExpression::CaseInsensitiveOption);
+    r.instrumental
+        = (json.contains("instrumental") && json["instrumental"].is_boolean() && json["instrumental"].get<bool>())
         || (synced && synced->contains(instrumentalTag));
     if (!r.instrumental) {
         r.syncedLyrics = synced.value_or(QString());
@@ -169,7 +171,8 @@ qint64 FakeLrclib::add(const Json &json)
 
 bool FakeLrclib::addAll(const Json &records)
 {
-    if (!records.is_array() || !std::all_of(records.begin(), records.end(), [](const Json &r) { return r.is_object(); }))
+    if (!records.is_array()
+        || !std::all_of(records.begin(), records.end(), [](const Json &r) { return r.is_object(); }))
         return false;
     for (const Json &record : records)
         add(record);
@@ -314,14 +317,17 @@ FakeResponse FakeLrclib::search(const FakeRequest &request) const
     QList<Hit> hits;
     for (const Record &r : m_records) {
         if (!q.isEmpty()) {
-            const bool all = std::all_of(q.begin(), q.end(),
-                [&](const QString &t) { return r.tTrack.contains(t) || r.tArtist.contains(t) || r.tAlbum.contains(t); });
+            const bool all = std::all_of(q.begin(), q.end(), [&](const QString &t) {
+                return r.tTrack.contains(t) || r.tArtist.contains(t) || r.tAlbum.contains(t);
+            });
             if (!all)
                 continue;
-            const auto inTitle = std::count_if(q.begin(), q.end(), [&](const QString &t) { return r.tTrack.contains(t); });
+            const auto inTitle
+                = std::count_if(q.begin(), q.end(), [&](const QString &t) { return r.tTrack.contains(t); });
             hits.append({ inTitle, r.tTrack.size(), &r });
         } else if (!track.isEmpty()) {
-            if (!containsPhrase(r.tTrack, track) || !containsPhrase(r.tArtist, artist) || !containsPhrase(r.tAlbum, album))
+            if (!containsPhrase(r.tTrack, track) || !containsPhrase(r.tArtist, artist)
+                || !containsPhrase(r.tAlbum, album))
                 continue;
             hits.append({ track.size(), r.tTrack.size(), &r });
         }

@@ -24,7 +24,8 @@ public:
         bool integerDurations = false; // 233 rather than 233.0 where the value is whole
     };
 
-    explicit FakeLrclib(FakeHttpServer &server, QStringList mounts = { QStringLiteral("/lrclib/api"), QStringLiteral("/api") });
+    explicit FakeLrclib(
+        FakeHttpServer &server, QStringList mounts = { QStringLiteral("/lrclib/api"), QStringLiteral("/api") });
     FakeLrclib(const FakeLrclib &) = delete;
     FakeLrclib &operator=(const FakeLrclib &) = delete;
 

@@ -88,23 +88,26 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("id");
         QTest::addRow("names only: lowest id")
             << u"track_name=paper+lanterns&artist_name=THE+QUIET+FERRIES"_s << 200 << qint64(10);
-        QTest::addRow("album filters") << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&album_name=Harbour+Lights"_s
-                                       << 200 << qint64(20);
-        QTest::addRow("duration 2 s below") << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&duration=218"_s
-                                            << 200 << qint64(20);
-        QTest::addRow("duration 2.1 s off") << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&duration=218.1"_s
-                                            << 404 << qint64(0);
-        QTest::addRow("suffix makes it miss") << u"track_name=Paper+Lanterns+(Live)&artist_name=The+Quiet+Ferries"_s << 404
-                                              << qint64(0);
+        QTest::addRow("album filters")
+            << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&album_name=Harbour+Lights"_s << 200
+            << qint64(20);
+        QTest::addRow("duration 2 s below")
+            << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&duration=218"_s << 200 << qint64(20);
+        QTest::addRow("duration 2.1 s off")
+            << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&duration=218.1"_s << 404 << qint64(0);
+        QTest::addRow("suffix makes it miss")
+            << u"track_name=Paper+Lanterns+(Live)&artist_name=The+Quiet+Ferries"_s << 404 << qint64(0);
         QTest::addRow("empty album means no filter")
             << u"track_name=Paper+Lanterns&artist_name=The+Quiet+Ferries&album_name=%28%29"_s << 200 << qint64(10);
-        QTest::addRow("raw UTF-8 and percent forms") << u"track_name=%E5%A4%9C%E7%A9%BA%E3%81%AE%E3%83%8E%E3%83%BC%E3%83%88"
-                                                        u"&artist_name=%E3%81%95%E3%81%8F%E3%82%89%E9%80%9A%E3%82%8A&duration=188"_s
-                                                     << 200 << qint64(5530042);
+        QTest::addRow("raw UTF-8 and percent forms")
+            << u"track_name=%E5%A4%9C%E7%A9%BA%E3%81%AE%E3%83%8E%E3%83%BC%E3%83%88"
+               u"&artist_name=%E3%81%95%E3%81%8F%E3%82%89%E9%80%9A%E3%82%8A&duration=188"_s
+            << 200 << qint64(5530042);
         QTest::addRow("null duration never matches a duration")
             << u"track_name=Beyonces+Song&artist_name=ac+dc&duration=100"_s << 404 << qint64(0);
         QTest::addRow("name that normalises to nothing") << u"track_name=!!!&artist_name=x"_s << 404 << qint64(0);
-        QTest::addRow("cached alias") << u"track_name=interlude&artist_name=mira+kestrel&__cached"_s << 200 << qint64(88213);
+        QTest::addRow("cached alias") << u"track_name=interlude&artist_name=mira+kestrel&__cached"_s << 200
+                                      << qint64(88213);
     }
 
     void getMatching()
@@ -120,7 +123,8 @@ private Q_SLOTS:
         if (status == 200)
             QCOMPARE(body["id"].get<qint64>(), id);
         else
-            QCOMPARE(a.body, QByteArray(R"({"message":"Failed to find specified track","name":"TrackNotFound","statusCode":404})"));
+            QCOMPARE(a.body,
+                QByteArray(R"({"message":"Failed to find specified track","name":"TrackNotFound","statusCode":404})"));
     }
 
     void recordShape()
@@ -140,13 +144,15 @@ private Q_SLOTS:
         QVERIFY(instrumental["instrumental"].get<bool>());
         QVERIFY(instrumental["syncedLyrics"].is_null());
         const Json empty = vell::parseJson(fetch(u"/api/get/7"_s).body);
-        QVERIFY(empty["plainLyrics"].is_null() && empty["syncedLyrics"].is_null() && !empty["instrumental"].get<bool>());
+        QVERIFY(
+            empty["plainLyrics"].is_null() && empty["syncedLyrics"].is_null() && !empty["instrumental"].get<bool>());
 
         m_lrclib.quirks = { true, true, true };
         const Json quirky = vell::parseJson(fetch(u"/api/get/30"_s).body);
         QCOMPARE(vell::dumpJson(quirky["duration"]), std::string("214"));
         QVERIFY(quirky.contains("lyricsfile"));
-        QCOMPARE(fetch(u"/api/get/1"_s).body, QByteArray(R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})"));
+        QCOMPARE(fetch(u"/api/get/1"_s).body,
+            QByteArray(R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})"));
     }
 
     void errors_data()
@@ -160,16 +166,22 @@ private Q_SLOTS:
         QTest::addRow("missing track") << u"/api/get?artist_name=a"_s << 400 << text
                                        << QByteArray("Failed to deserialize query string: missing field `track_name`");
         QTest::addRow("missing artist") << u"/api/get?track_name=a"_s << 400 << text
-                                        << QByteArray("Failed to deserialize query string: missing field `artist_name`");
-        QTest::addRow("empty duration") << u"/api/get?track_name=a&artist_name=b&duration="_s << 400 << text
-                                        << QByteArray("Failed to deserialize query string: cannot parse float from empty string");
+                                        << QByteArray(
+                                               "Failed to deserialize query string: missing field `artist_name`");
+        QTest::addRow("empty duration")
+            << u"/api/get?track_name=a&artist_name=b&duration="_s << 400 << text
+            << QByteArray("Failed to deserialize query string: cannot parse float from empty string");
         QTest::addRow("bad duration") << u"/api/get?track_name=a&artist_name=b&duration=long"_s << 400 << text
                                       << QByteArray("Failed to deserialize query string: invalid float literal");
-        QTest::addRow("empty name") << u"/api/get?track_name=&artist_name=b"_s << 400 << json
-                                    << QByteArray(R"({"message":"track_name: cannot be empty","name":"ValidationError","statusCode":400})");
-        QTest::addRow("duration out of range") << u"/api/get?track_name=a&artist_name=b&duration=4000"_s << 400 << json
-                                               << QByteArray(R"({"message":"duration: must be between 1 and 3600","name":"ValidationError","statusCode":400})");
-        QTest::addRow("bad id") << u"/api/get/abc"_s << 400 << text << QByteArray("Invalid URL: Cannot parse `abc` to a `i64`");
+        QTest::addRow("empty name")
+            << u"/api/get?track_name=&artist_name=b"_s << 400 << json
+            << QByteArray(R"({"message":"track_name: cannot be empty","name":"ValidationError","statusCode":400})");
+        QTest::addRow("duration out of range")
+            << u"/api/get?track_name=a&artist_name=b&duration=4000"_s << 400 << json
+            << QByteArray(
+                   R"({"message":"duration: must be between 1 and 3600","name":"ValidationError","statusCode":400})");
+        QTest::addRow("bad id") << u"/api/get/abc"_s << 400 << text
+                                << QByteArray("Invalid URL: Cannot parse `abc` to a `i64`");
         QTest::addRow("trailing slash") << u"/api/get/"_s << 404 << QByteArray() << QByteArray();
         QTest::addRow("unknown path") << u"/api/nothing"_s << 404 << QByteArray() << QByteArray();
     }
@@ -190,7 +202,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<qint64>>("ids");
-        QTest::addRow("q: every word, any field, best first") << u"q=paper+lanterns+harbour"_s << QList<qint64> { 20, 30 };
+        QTest::addRow("q: every word, any field, best first")
+            << u"q=paper+lanterns+harbour"_s << QList<qint64> { 20, 30 };
         QTest::addRow("q: whole words only") << u"q=lantern"_s << QList<qint64> {};
         QTest::addRow("q wins over fields") << u"q=interlude&track_name=paper"_s << QList<qint64> { 88213 };
         QTest::addRow("fields: title phrase and artist phrase")

@@ -31,8 +31,8 @@ const QRegularExpression &bracketNote()
 // " - 2011 Remaster" and the like, from the leftmost such dash to the end.
 const QRegularExpression &dashNote()
 {
-    static const QRegularExpression re(
-        u"\\s+-\\s+.*(?:remaster|live|version|mix|edit|mono|stereo).*$"_s, Options | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(u"\\s+-\\s+.*(?:remaster|live|version|mix|edit|mono|stereo).*$"_s,
+        Options | QRegularExpression::DotMatchesEverythingOption);
     return re;
 }
 
@@ -150,8 +150,10 @@ LyricsDoc recordToDoc(const std::optional<LrclibRecord> &record)
 }
 
 LrclibClient::LrclibClient(Bridge *bridge, const Deployment &deployment, int timeoutMs)
-    : m_bridge(bridge), m_root(deployment.lrclibRoot), m_clientHeader(clientHeader(deployment.productSite)),
-      m_timeoutMs(timeoutMs)
+    : m_bridge(bridge)
+    , m_root(deployment.lrclibRoot)
+    , m_clientHeader(clientHeader(deployment.productSite))
+    , m_timeoutMs(timeoutMs)
 { }
 
 QByteArray LrclibClient::clientHeader(const QString &productSite)
@@ -262,11 +264,11 @@ QCoro::Task<LrclibResult> lookup(Call call, SongQuery song)
     // The exact lookup. LRCLIB answers 400 to an empty name or a duration outside 1..3600 s, which
     // would fail the whole lookup; such songs go straight to the searches.
     const qint64 seconds = LrclibClient::roundedSeconds(song.duration);
-    if (!song.album.isEmpty() && song.duration != 0 && !song.title.isEmpty() && !song.artist.isEmpty()
-        && seconds >= 1 && seconds <= 3600) {
-        const QByteArray query = LrclibClient::formEncode({ { u"track_name"_s, song.title },
-            { u"artist_name"_s, song.artist }, { u"album_name"_s, song.album },
-            { u"duration"_s, QString::number(seconds) } });
+    if (!song.album.isEmpty() && song.duration != 0 && !song.title.isEmpty() && !song.artist.isEmpty() && seconds >= 1
+        && seconds <= 3600) {
+        const QByteArray query
+            = LrclibClient::formEncode({ { u"track_name"_s, song.title }, { u"artist_name"_s, song.artist },
+                { u"album_name"_s, song.album }, { u"duration"_s, QString::number(seconds) } });
         const Answer exact = co_await request(call, u"/get"_s, query);
         if (!exact.error.isEmpty())
             co_return LrclibResult::failure(exact.error);

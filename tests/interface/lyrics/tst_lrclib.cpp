@@ -100,6 +100,7 @@ void TestLrclib::cleanTitle_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("cleaned");
     QTest::addRow("feat in parentheses") << u"Song (feat. Someone)"_s << u"Song"_s;
+    QTest::addRow("ft. in parentheses") << u"Song (ft. Someone)"_s << u"Song"_s;
     QTest::addRow("remastered in brackets") << u"Song [Remastered 2011]"_s << u"Song"_s;
     QTest::addRow("dash remaster tail") << u"Song - 2011 Remaster"_s << u"Song"_s;
     QTest::addRow("acoustic stays") << u"Song (Acoustic)"_s << u"Song (Acoustic)"_s;
@@ -179,20 +180,22 @@ void TestLrclib::score_data()
     QTest::addColumn<bool>("kept");
     QTest::addColumn<double>("expected");
     QTest::addRow("plain, same title, 1 s off")
-        << QByteArray(R"({"id":1,"trackName":"Song","duration":199.0,"plainLyrics":"x"})") << u"Song"_s << 200.0
-        << true << 45.0;
+        << QByteArray(R"({"id":1,"trackName":"Song","duration":199.0,"plainLyrics":"x"})") << u"Song"_s << 200.0 << true
+        << 45.0;
     QTest::addRow("synced, title contains the query, 2 s off")
         << QByteArray(R"({"id":2,"trackName":"Song Extended","duration":202,"syncedLyrics":"[00:01.00]x"})")
         << u"Song"_s << 200.0 << true << 100.0;
     QTest::addRow("query contains the title")
         << QByteArray(R"({"id":2,"trackName":"Song","duration":200,"syncedLyrics":"x"})") << u"Songbird"_s << 200.0
         << true << 110.0;
-    QTest::addRow("4 s off is dropped") << QByteArray(R"({"id":3,"trackName":"Song","duration":204,"syncedLyrics":"x"})")
+    QTest::addRow("4 s off is dropped") << QByteArray(
+        R"({"id":3,"trackName":"Song","duration":204,"syncedLyrics":"x"})")
                                         << u"Song"_s << 200.0 << false << 0.0;
     QTest::addRow("3 s off is kept") << QByteArray(R"({"id":3,"trackName":"Song","duration":197,"syncedLyrics":"x"})")
                                      << u"Song"_s << 200.0 << true << 115.0;
-    QTest::addRow("no duration is dropped") << QByteArray(R"({"id":4,"trackName":"Song","duration":null,"syncedLyrics":"x"})")
-                                            << u"Song"_s << 200.0 << false << 0.0;
+    QTest::addRow("no duration is dropped")
+        << QByteArray(R"({"id":4,"trackName":"Song","duration":null,"syncedLyrics":"x"})") << u"Song"_s << 200.0
+        << false << 0.0;
     QTest::addRow("song without duration keeps all, no penalty")
         << QByteArray(R"({"id":4,"trackName":"Song","syncedLyrics":"x"})") << u"Song"_s << 0.0 << true << 130.0;
     QTest::addRow("instrumental") << QByteArray(R"({"id":5,"trackName":"Song","duration":200,"instrumental":true})")
@@ -201,15 +204,15 @@ void TestLrclib::score_data()
         << QByteArray(R"({"id":5,"trackName":"Song","duration":200,"instrumental":true,"syncedLyrics":"x"})")
         << u"Song"_s << 200.0 << true << 130.0;
     QTest::addRow("empty synced counts as absent")
-        << QByteArray(R"({"id":6,"trackName":"Song","duration":200,"syncedLyrics":"","plainLyrics":"x"})")
-        << u"Song"_s << 200.0 << true << 50.0;
+        << QByteArray(R"({"id":6,"trackName":"Song","duration":200,"syncedLyrics":"","plainLyrics":"x"})") << u"Song"_s
+        << 200.0 << true << 50.0;
     QTest::addRow("no lyrics at all") << QByteArray(R"({"id":7,"trackName":"Song","duration":200})") << u"Song"_s
                                       << 200.0 << true << 30.0;
     QTest::addRow("other title") << QByteArray(R"({"id":8,"trackName":"Other","duration":200,"syncedLyrics":"x"})")
                                  << u"Song"_s << 200.0 << true << 100.0;
-    QTest::addRow("both titles cleaned")
-        << QByteArray(R"({"id":9,"trackName":"SONG - 2011 Remaster","duration":200,"plainLyrics":"x"})")
-        << u"Song (feat. X)"_s << 200.0 << true << 50.0;
+    QTest::addRow("both titles cleaned") << QByteArray(
+        R"({"id":9,"trackName":"SONG - 2011 Remaster","duration":200,"plainLyrics":"x"})")
+                                         << u"Song (feat. X)"_s << 200.0 << true << 50.0;
     QTest::addRow("fractional difference")
         << QByteArray(R"({"id":10,"trackName":"Song","duration":201.5,"plainLyrics":"x"})") << u"Song"_s << 200.0
         << true << 42.5;
@@ -242,8 +245,10 @@ void TestLrclib::bestCandidateRanking()
     QVERIFY(!bestCandidate({}, song));
 
     // Equal scores keep the service's order; the artist plays no part.
-    const QList<LrclibRecord> ties { record(R"({"id":8,"trackName":"Song","artistName":"Zed","duration":200,"plainLyrics":"x"})"),
-        record(R"({"id":5,"trackName":"Song","artistName":"Ann","duration":200,"plainLyrics":"y"})") };
+    const QList<LrclibRecord> ties {
+        record(R"({"id":8,"trackName":"Song","artistName":"Zed","duration":200,"plainLyrics":"x"})"),
+        record(R"({"id":5,"trackName":"Song","artistName":"Ann","duration":200,"plainLyrics":"y"})")
+    };
     QCOMPARE(bestCandidate(ties, song)->id, 8);
     QCOMPARE(bestCandidate({ ties[1], ties[0] }, song)->id, 5);
 }
@@ -259,8 +264,8 @@ void TestLrclib::recordToDoc_data()
                                   << uR"({"kind":"instrumental"})"_s;
     QTest::addRow("plain") << QByteArray(R"({"id":43,"plainLyrics":"a\nb","syncedLyrics":null})")
                            << uR"({"kind":"plain","text":"a\nb","origin":"lrclib","ref":43})"_s;
-    QTest::addRow("empty strings are absent") << QByteArray(R"({"id":44,"plainLyrics":"","syncedLyrics":""})")
-                                              << uR"({"kind":"none"})"_s;
+    QTest::addRow("empty strings are absent")
+        << QByteArray(R"({"id":44,"plainLyrics":"","syncedLyrics":""})") << uR"({"kind":"none"})"_s;
     QTest::addRow("synced without id") << QByteArray(R"({"syncedLyrics":"x"})")
                                        << uR"({"kind":"synced","lrc":"x","origin":"lrclib"})"_s;
 }
@@ -307,17 +312,17 @@ void TestLrclib::steps_data()
     QTest::addRow("exact lookup, instrumental")
         << QByteArray(R"([{"id":8,"trackName":"Blue","artistName":"Ann","albumName":"Sea","duration":215,
            "instrumental":true}])")
-        << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << QString() << 0 << 0 << QByteArray()
-        << QStringList { u"get"_s } << uR"({"kind":"instrumental"})"_s;
-    QTest::addRow("no album skips the exact lookup") << syncedBlue << u"Blue"_s << u"Ann"_s << QString() << 215.0
-                                                     << QString() << 0 << 0 << QByteArray()
-                                                     << QStringList { u"fields"_s } << blueDoc;
-    QTest::addRow("no duration skips the exact lookup") << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 0.0
-                                                        << QString() << 0 << 0 << QByteArray()
-                                                        << QStringList { u"fields"_s } << blueDoc;
+        << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << QString() << 0 << 0 << QByteArray() << QStringList { u"get"_s }
+        << uR"({"kind":"instrumental"})"_s;
+    QTest::addRow("no album skips the exact lookup")
+        << syncedBlue << u"Blue"_s << u"Ann"_s << QString() << 215.0 << QString() << 0 << 0 << QByteArray()
+        << QStringList { u"fields"_s } << blueDoc;
+    QTest::addRow("no duration skips the exact lookup")
+        << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 0.0 << QString() << 0 << 0 << QByteArray()
+        << QStringList { u"fields"_s } << blueDoc;
     QTest::addRow("duration the service rejects skips the exact lookup")
-        << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 4000.0 << QString() << 0 << 0 << QByteArray()
-        << searches << none;
+        << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 4000.0 << QString() << 0 << 0 << QByteArray() << searches
+        << none;
     QTest::addRow("empty artist skips the exact lookup")
         << syncedBlue << u"Blue"_s << QString() << u"Sea"_s << 215.0 << QString() << 0 << 0 << QByteArray()
         << QStringList { u"fields"_s } << blueDoc;
@@ -348,21 +353,20 @@ void TestLrclib::steps_data()
         << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << QString() << 0 << 0 << QByteArray() << all << none;
     QTest::addRow("404 everywhere is nothing")
         << syncedBlue << u"Red"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/search"_s << -1 << 404
-        << QByteArray(R"({"message":"Failed to find specified track","name":"TrackNotFound","statusCode":404})")
-        << all << none;
+        << QByteArray(R"({"message":"Failed to find specified track","name":"TrackNotFound","statusCode":404})") << all
+        << none;
     QTest::addRow("500 on the first search fails the lookup")
         << syncedElsewhere << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/search"_s << 1 << 500
         << QByteArray(R"({"message":"Something bad happened","name":"UnknownError","statusCode":500})")
         << QStringList { u"get"_s, u"fields"_s } << u"LRCLIB 500"_s;
-    QTest::addRow("overloaded, no retry") << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/get"_s
-                                          << -1 << 503 << QByteArray("{}") << QStringList { u"get"_s }
-                                          << u"LRCLIB 503"_s;
-    QTest::addRow("HTML instead of JSON") << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/get"_s
-                                          << -1 << 200 << QByteArray("<html>busy</html>") << QStringList { u"get"_s }
-                                          << u"LRCLIB: the answer is not JSON"_s;
-    QTest::addRow("empty body from the search") << syncedBlue << u"Blue"_s << u"Ann"_s << QString() << 215.0
-                                                << u"/search"_s << -1 << 200 << QByteArray()
-                                                << QStringList { u"fields"_s } << u"LRCLIB: the answer is not JSON"_s;
+    QTest::addRow("overloaded, no retry") << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/get"_s << -1
+                                          << 503 << QByteArray("{}") << QStringList { u"get"_s } << u"LRCLIB 503"_s;
+    QTest::addRow("HTML instead of JSON")
+        << syncedBlue << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/get"_s << -1 << 200
+        << QByteArray("<html>busy</html>") << QStringList { u"get"_s } << u"LRCLIB: the answer is not JSON"_s;
+    QTest::addRow("empty body from the search")
+        << syncedBlue << u"Blue"_s << u"Ann"_s << QString() << 215.0 << u"/search"_s << -1 << 200 << QByteArray()
+        << QStringList { u"fields"_s } << u"LRCLIB: the answer is not JSON"_s;
     QTest::addRow("JSON of another shape counts as nothing")
         << syncedElsewhere << u"Blue"_s << u"Ann"_s << u"Sea"_s << 215.0 << u"/get"_s << -1 << 200
         << QByteArray(R"(["not","a","record"])") << all << elsewhereDoc;

@@ -27,8 +27,8 @@ class TestLrclibCli : public QObject
         process.start(QStringLiteral(VELL_CLI_PATH), QStringList { u"lrclib"_s } + args);
         if (!finished.wait(30000))
             process.kill();
-        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError() };
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError() };
     }
 
 private Q_SLOTS:

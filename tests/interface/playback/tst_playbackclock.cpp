@@ -129,26 +129,25 @@ void TestPlaybackClock::updateClock_data()
     const PlaybackClock paused30 = clockFor(track(30.0, false), 30.0, 0);
 
     QTest::addRow("first report") << std::optional<PlaybackClock>() << track(42.0, true) << 500.0 << 42.0 << true;
-    QTest::addRow("a third of the drift") << std::optional(playing10) << track(11.1, true) << 1000.0 << 11.0 + 0.1 / 3
-                                          << false;
+    QTest::addRow("a third of the drift")
+        << std::optional(playing10) << track(11.1, true) << 1000.0 << 11.0 + 0.1 / 3 << false;
     QTest::addRow("behind by a little") << std::optional(playing10) << track(10.9, true) << 1000.0 << 11.0 - 0.1 / 3
                                         << false;
-    QTest::addRow("exactly the tolerance") << std::optional(playing10) << track(11.25, true) << 1000.0
-                                           << 11.0 + 0.25 / 3 << false;
-    QTest::addRow("drift beyond the tolerance snaps") << std::optional(playing10) << track(12.0, true) << 1000.0
-                                                      << 12.0 << true;
+    QTest::addRow("exactly the tolerance")
+        << std::optional(playing10) << track(11.25, true) << 1000.0 << 11.0 + 0.25 / 3 << false;
+    QTest::addRow("drift beyond the tolerance snaps")
+        << std::optional(playing10) << track(12.0, true) << 1000.0 << 12.0 << true;
     QTest::addRow("paused, same position") << std::optional(paused30) << track(30.0, false) << 5000.0 << 30.0 << false;
     QTest::addRow("paused, 0.2 s away") << std::optional(paused30) << track(30.2, false) << 5000.0 << 30.0 + 0.2 / 3
                                         << false;
-    QTest::addRow("paused to playing snaps") << std::optional(paused30) << track(30.05, true) << 5000.0 << 30.05
-                                             << true;
-    QTest::addRow("playing to paused snaps") << std::optional(playing10) << track(11.0, false) << 1000.0 << 11.0
-                                             << true;
+    QTest::addRow("paused to playing snaps")
+        << std::optional(paused30) << track(30.05, true) << 5000.0 << 30.05 << true;
+    QTest::addRow("playing to paused snaps")
+        << std::optional(playing10) << track(11.0, false) << 1000.0 << 11.0 << true;
     QTest::addRow("new track id snaps") << std::optional(playing10) << track(11.1, true, 215.4, u"8B00"_s) << 1000.0
                                         << 11.1 << true;
-    QTest::addRow("prediction capped at the end")
-        << std::optional(clockFor(track(179.5, true, 180.0), 179.5, 0)) << track(180.0, true, 180.0) << 1000.0
-        << 180.0 << false;
+    QTest::addRow("prediction capped at the end") << std::optional(clockFor(track(179.5, true, 180.0), 179.5, 0))
+                                                  << track(180.0, true, 180.0) << 1000.0 << 180.0 << false;
 }
 
 void TestPlaybackClock::updateClock()
@@ -226,12 +225,14 @@ void TestPlaybackClock::reportFromJson()
     const Json report = parseJson(event)["report"];
     QCOMPARE(dumpJson(parsed->report.toJson()), dumpJson(report));
 
-    const std::optional<NowPlaying> idle = NowPlaying::fromJson(parseJson(QByteArray(R"({"track":null,"denied":[],"supported":true})")));
+    const std::optional<NowPlaying> idle
+        = NowPlaying::fromJson(parseJson(QByteArray(R"({"track":null,"denied":[],"supported":true})")));
     QVERIFY(idle && !idle->track);
     QCOMPARE(idle->supported, true);
 
     // Fields the backend always sends fall back to neutral values if absent.
-    const std::optional<NowPlaying> sparse = NowPlaying::fromJson(parseJson(QByteArray(R"({"track":{"source":"demo"}})")));
+    const std::optional<NowPlaying> sparse
+        = NowPlaying::fromJson(parseJson(QByteArray(R"({"track":{"source":"demo"}})")));
     QVERIFY(sparse && sparse->track);
     QCOMPARE(sparse->track->duration, 0.0);
     QCOMPARE(sparse->track->playing, false);
