@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     const SongQuery threeRequests { u"Night Ferry"_s, u"The Quiet Ferries"_s, u"Harbour Lights"_s, 187.0 };
 
     std::printf("lyrics lookup against the fake service, %d lookups each (ms)\n", iterations);
-    std::printf("%-34s %8s %8s %8s\n", "case", "median", "p90", "max");
+    std::printf("%-38s %8s %8s %8s\n", "case", "median", "p90", "max");
     const struct {
         const char *name;
         const SongQuery &song;
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     };
     for (const auto &c : cases) {
         const Figures f = figures(measure(deployment, c.song, iterations, c.cold));
-        std::printf("%-34s %8.3f %8.3f %8.3f\n", c.name, f.median, f.p90, f.max);
+        std::printf("%-38s %8.3f %8.3f %8.3f\n", c.name, f.median, f.p90, f.max);
     }
     service.quit();
     service.wait();

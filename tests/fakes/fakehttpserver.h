@@ -46,7 +46,8 @@ QList<std::pair<QString, QString>> decodeForm(const QByteArray &query);
 
 // A loopback HTTP server with a small router, scripted per test. Fakes of several services
 // add their routes to one server, so one origin can stand for a whole deployment.
-// Unknown paths get an empty 404, a known path with another method an empty 405.
+// Unknown paths get an empty 404, a known path with another method an empty 405. Lives on one
+// thread; the request log is not shared across threads.
 class FakeHttpServer : public QAbstractHttpServer
 {
     Q_OBJECT

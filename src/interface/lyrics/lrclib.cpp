@@ -3,6 +3,7 @@
 
 #include "interface/bridge/bridge.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -233,9 +234,15 @@ QCoro::Task<Answer> request(Call call, QString endpoint, QByteArray query)
     req.url = endpointUrl(call.root, endpoint, query);
     req.headers.append(qMakePair(QByteArray("Lrclib-Client"), call.clientHeader));
     req.timeoutMs = call.timeoutMs;
+    QElapsedTimer elapsed;
+    elapsed.start();
     const FetchResponse response = co_await call.bridge->shellFetch(std::move(req));
     if (response.failed()) {
-        answer.error = u"LRCLIB: "_s + response.networkError;
+        // The HTTP client reports its time-out as a plain cancellation. Its timer is coarse and
+        // may fire up to 5 % early.
+        const bool timedOut = call.timeoutMs > 0 && elapsed.elapsed() * 100 >= qint64(call.timeoutMs) * 94;
+        answer.error = timedOut ? u"LRCLIB: no answer within %1 ms"_s.arg(call.timeoutMs)
+                                : u"LRCLIB: "_s + response.networkError;
     } else if (response.status == 404) {
         answer.nothing = true;
     } else if (!response.ok()) {

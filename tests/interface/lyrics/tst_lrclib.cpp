@@ -454,7 +454,7 @@ void TestLrclib::timeOut()
     elapsed.start();
     const LrclibResult result = service.find({ u"Blue"_s, u"Ann"_s, u"Sea"_s, 215 }, 200);
     QVERIFY(!result.ok);
-    QVERIFY2(result.error.startsWith(u"LRCLIB: "_s), qPrintable(result.error));
+    QCOMPARE(result.error, u"LRCLIB: no answer within 200 ms"_s);
     QCOMPARE(service.steps(), QStringList { u"get"_s });
     QVERIFY2(elapsed.elapsed() < 4000, "the lookup waited for the server instead of giving up");
 }
