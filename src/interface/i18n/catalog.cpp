@@ -59,8 +59,13 @@ QStringList catalogKeys()
 
 QString lookup(const QString &lang, const QString &key)
 {
+    return lookup(lang, key, &catalog);
+}
+
+QString lookup(const QString &lang, const QString &key, const CatalogSource &source)
+{
     for (const QString &code : lookupChain(lang)) {
-        const Catalog *c = catalog(code);
+        const Catalog *c = source(code);
         if (!c)
             continue;
         const auto it = c->texts.constFind(key);

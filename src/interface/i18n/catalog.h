@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace vell::i18n {
 
 // One language's texts by key ("stage.deniedTitle"), read once from the compiled-in JSON file.
@@ -31,6 +33,9 @@ QString translate(const QString &lang, const QString &key, const QVariantMap &va
 
 // The raw text along the chain, or the key itself.
 QString lookup(const QString &lang, const QString &key);
+// The same walk over other catalogs (nullptr for a code without one).
+using CatalogSource = std::function<const Catalog *(const QString &code)>;
+QString lookup(const QString &lang, const QString &key, const CatalogSource &source);
 // Replaces the {name} placeholders that `values` holds.
 QString fillPlaceholders(const QString &text, const QVariantMap &values);
 // The placeholder names of a text, in order of appearance (repeats included).
