@@ -100,8 +100,8 @@ void TestI18n::placeholdersInUse()
     for (const QString &text : base->texts)
         for (const QString &name : i18n::placeholders(text))
             used.insert(name);
-    const QSet<QString> expected { u"code"_s, u"time"_s, u"provider"_s, u"status"_s, u"version"_s, u"pct"_s,
-        u"name"_s, u"lang"_s, u"players"_s, u"lemma"_s, u"title"_s, u"n"_s, u"deck"_s, u"front"_s, u"keys"_s };
+    const QSet<QString> expected { u"code"_s, u"time"_s, u"provider"_s, u"status"_s, u"version"_s, u"pct"_s, u"name"_s,
+        u"lang"_s, u"players"_s, u"lemma"_s, u"title"_s, u"n"_s, u"deck"_s, u"front"_s, u"keys"_s };
     QCOMPARE(used, expected);
 }
 
@@ -243,15 +243,16 @@ void TestI18n::placeholders_data()
     QTest::addRow("filled") << u"en"_s << u"display.themeDark"_s << QVariantMap { { u"name"_s, u"Strawberry"_s } }
                             << u"Strawberry (dark)"_s;
     QTest::addRow("no map") << u"en"_s << u"display.themeDark"_s << QVariantMap() << u"{name} (dark)"_s;
-    QTest::addRow("other name stays") << u"en"_s << u"display.themeDark"_s
-                                      << QVariantMap { { u"title"_s, u"x"_s } } << u"{name} (dark)"_s;
+    QTest::addRow("other name stays") << u"en"_s << u"display.themeDark"_s << QVariantMap { { u"title"_s, u"x"_s } }
+                                      << u"{name} (dark)"_s;
     QTest::addRow("number") << u"zh-TW"_s << u"update.progress"_s << QVariantMap { { u"pct"_s, 42 } }
                             << u"下載新版中 42%"_s;
     QTest::addRow("two, one given") << u"zh-TW"_s << u"tip.deckOption"_s << QVariantMap { { u"n"_s, 3 } }
                                     << u"{title}（3）"_s;
     QTest::addRow("value not re-read") << u"en"_s << u"display.themeDark"_s
                                        << QVariantMap { { u"name"_s, u"{name}"_s } } << u"{name} (dark)"_s;
-    QTest::addRow("tray keeps {keys}") << u"en"_s << u"tray.lock"_s << QVariantMap() << u"Lock Desktop Lyrics ({keys})"_s;
+    QTest::addRow("tray keeps {keys}") << u"en"_s << u"tray.lock"_s << QVariantMap()
+                                       << u"Lock Desktop Lyrics ({keys})"_s;
     QTest::addRow("missing key") << u"en"_s << u"nope.key"_s << QVariantMap { { u"name"_s, u"x"_s } } << u"nope.key"_s;
 }
 

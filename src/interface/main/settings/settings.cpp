@@ -28,7 +28,8 @@ Json Settings::toJson() const
 {
     Json json = Json::object();
     json["theme"] = toStd(theme);
-    json["custom"] = Json { { "bg", toStd(custom.bg) }, { "text", toStd(custom.text) }, { "sung", toStd(custom.sung) } };
+    json["custom"]
+        = Json { { "bg", toStd(custom.bg) }, { "text", toStd(custom.text) }, { "sung", toStd(custom.sung) } };
     json["alpha"] = alpha;
     json["fontSize"] = fontSize;
     json["align"] = toStd(align);

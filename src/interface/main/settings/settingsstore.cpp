@@ -15,9 +15,7 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 SettingsStore::SettingsStore(KeyValueStore *storage, const QStringList &systemLanguages, QObject *parent)
-    : QObject(parent)
-    , m_storage(storage)
-    , m_palette(new ThemePalette(this))
+    : QObject(parent), m_storage(storage), m_palette(new ThemePalette(this))
 {
     const QString system = i18n::systemLanguage(systemLanguages);
     m_detectedUiLang = i18n::detectUiLanguage(system);
@@ -33,14 +31,13 @@ SettingsStore::SettingsStore(KeyValueStore *storage, const QStringList &systemLa
 
 SettingsStore::SettingsStore(KeyValueStore *storage, QObject *parent)
     : SettingsStore(storage, QLocale::system().uiLanguages(), parent)
-{
-}
+{ }
 
 SettingsStore::Stored SettingsStore::readStored(Settings &into, bool &migrated) const
 {
     migrated = false;
-    const std::optional<QString> text = m_storage ? m_storage->get(QString::fromLatin1(settings::storageKey))
-                                                  : std::nullopt;
+    const std::optional<QString> text
+        = m_storage ? m_storage->get(QString::fromLatin1(settings::storageKey)) : std::nullopt;
     if (!text)
         return Stored::Absent;
     const Json doc = parseJson(*text);

@@ -11,10 +11,19 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 namespace vell {
 
 class KeyValueStore;
+
+// Translator comes from a library without QML; it is named here so QML knows the type.
+struct TranslatorForeign {
+    Q_GADGET
+    QML_FOREIGN(vell::Translator)
+    QML_NAMED_ELEMENT(Translator)
+    QML_UNCREATABLE("handed out by SettingsStore.tr")
+};
 
 // The settings of one window, read from "vell.settings" once at construction and written whole
 // after every change. The main window is the only writer; the overlay's copy calls reload() when
@@ -27,6 +36,8 @@ class KeyValueStore;
 class SettingsStore : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("each window's root object owns its settings store")
     Q_PROPERTY(QString theme READ themeId NOTIFY changed)
     Q_PROPERTY(QVariantMap custom READ custom NOTIFY changed)
     Q_PROPERTY(int alpha READ alpha NOTIFY changed)

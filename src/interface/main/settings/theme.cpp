@@ -29,8 +29,8 @@ Json Theme::toJson() const
 namespace theme {
 
 static Theme row(const QString &id, bool dark, const QString &bg, const QString &panel, const QString &text,
-    const QString &muted, const QString &unsung, const QString &sung, const QString &sungOnBlack,
-    const QString &accent, const QString &line)
+    const QString &muted, const QString &unsung, const QString &sung, const QString &sungOnBlack, const QString &accent,
+    const QString &line)
 {
     return { id, dark, bg, panel, text, muted, unsung, sung, sungOnBlack, accent, line, onAccentFor(accent) };
 }
@@ -38,10 +38,10 @@ static Theme row(const QString &id, bool dark, const QString &bg, const QString 
 const QList<Theme> &builtIns()
 {
     static const QList<Theme> themes {
-        row(u"strawberry"_s, true, u"#1A1417"_s, u"#241B20"_s, u"#F7EEF1"_s, u"#BBA9B0"_s,
-            u"rgba(247,238,241,.42)"_s, u"#FF7C95"_s, u"#FF7C95"_s, u"#FF7C95"_s, u"rgba(247,238,241,.11)"_s),
-        row(u"blueberry"_s, true, u"#11152A"_s, u"#1A2038"_s, u"#EDF0FF"_s, u"#A6ADCD"_s,
-            u"rgba(237,240,255,.40)"_s, u"#93AAFF"_s, u"#93AAFF"_s, u"#93AAFF"_s, u"rgba(237,240,255,.11)"_s),
+        row(u"strawberry"_s, true, u"#1A1417"_s, u"#241B20"_s, u"#F7EEF1"_s, u"#BBA9B0"_s, u"rgba(247,238,241,.42)"_s,
+            u"#FF7C95"_s, u"#FF7C95"_s, u"#FF7C95"_s, u"rgba(247,238,241,.11)"_s),
+        row(u"blueberry"_s, true, u"#11152A"_s, u"#1A2038"_s, u"#EDF0FF"_s, u"#A6ADCD"_s, u"rgba(237,240,255,.40)"_s,
+            u"#93AAFF"_s, u"#93AAFF"_s, u"#93AAFF"_s, u"rgba(237,240,255,.11)"_s),
         row(u"plain"_s, true, u"#111113"_s, u"#1B1B1F"_s, u"#F4F4F5"_s, u"#A1A1AA"_s, u"rgba(244,244,245,.36)"_s,
             u"#FFFFFF"_s, u"#FFFFFF"_s, u"#E8A14C"_s, u"rgba(244,244,245,.10)"_s),
         row(u"matcha"_s, false, u"#E9F0E3"_s, u"#F7FAF3"_s, u"#1C2917"_s, u"#53634C"_s, u"rgba(28,41,23,.40)"_s,

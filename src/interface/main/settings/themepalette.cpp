@@ -3,8 +3,7 @@
 
 namespace vell {
 
-ThemePalette::ThemePalette(QObject *parent)
-    : QObject(parent)
+ThemePalette::ThemePalette(QObject *parent) : QObject(parent)
 {
     setRecord(theme::builtIns().first());
 }

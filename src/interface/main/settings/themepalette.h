@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqml.h>
 
 namespace vell {
 
@@ -13,6 +14,8 @@ namespace vell {
 class ThemePalette : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("handed out by SettingsStore.palette")
     Q_PROPERTY(QString id READ id NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor bg READ bg NOTIFY changed)

@@ -123,8 +123,8 @@ void TestSettings::storedForm()
     for (const auto &[name, value] : doc["state"].items())
         fields << fromStd(name);
     QCOMPARE(fields,
-        (QStringList { u"theme"_s, u"custom"_s, u"alpha"_s, u"fontSize"_s, u"align"_s, u"rows"_s, u"ruby"_s,
-            u"marks"_s, u"analysisOn"_s, u"offsets"_s, u"gloss"_s, u"uiLang"_s, u"langOverrides"_s }));
+        (QStringList { u"theme"_s, u"custom"_s, u"alpha"_s, u"fontSize"_s, u"align"_s, u"rows"_s, u"ruby"_s, u"marks"_s,
+            u"analysisOn"_s, u"offsets"_s, u"gloss"_s, u"uiLang"_s, u"langOverrides"_s }));
     QCOMPARE(dumpJson(doc["state"]["rows"]), std::string(R"([["orig",true],["tr",true],["rom",false]])"));
     QCOMPARE(dumpJson(doc["state"]["custom"]), std::string(R"({"bg":"#20283A","text":"#F2F4F8","sung":"#7FE0C2"})"));
     QCOMPARE(dumpJson(doc["state"]["offsets"]), std::string(R"({"hello|artist|180":0.5})"));
@@ -142,7 +142,9 @@ static Json versionOneState()
         { "alpha", 50 },
         { "fontSize", 40 },
         { "align", "left" },
-        { "rows", Json::array({ Json::array({ "rom", true }), Json::array({ "orig", true }), Json::array({ "tr", false }) }) },
+        { "rows",
+            Json::array(
+                { Json::array({ "rom", true }), Json::array({ "orig", true }), Json::array({ "tr", false }) }) },
         { "ruby", false },
         { "marks", false },
         { "analysisOn", false },
@@ -269,8 +271,9 @@ void TestSettings::setRejectsInvalid()
     QCOMPARE(s.state().theme, u"strawberry"_s);
     QCOMPARE(s.state().align, u"left"_s);
     QVERIFY(!s.set(Json { { "custom", { { "bg", "#000" }, { "text", "white" }, { "sung", "#f00" } } } }));
-    QVERIFY(!s.set(Json { { "rows", Json::array({ Json::array({ "orig", true }), Json::array({ "orig", true }),
-                                        Json::array({ "rom", true }) }) } }));
+    QVERIFY(!s.set(Json { { "rows",
+        Json::array(
+            { Json::array({ "orig", true }), Json::array({ "orig", true }), Json::array({ "rom", true }) }) } }));
     QVERIFY(!s.set(Json { { "volume", 3 } }));
     QCOMPARE(s.state().custom, CustomColors());
     QCOMPARE(s.state().rows, Settings::defaultRows());
@@ -287,7 +290,8 @@ void TestSettings::setFromQml()
     QCOMPARE(s.rows(), rows);
     QVERIFY(s.set(u"alpha"_s, 64.0));
     QCOMPARE(s.alpha(), 64);
-    QVERIFY(s.set(u"custom"_s, QVariantMap { { u"bg"_s, u"#111"_s }, { u"text"_s, u"#eee"_s }, { u"sung"_s, u"#0f0"_s } }));
+    QVERIFY(
+        s.set(u"custom"_s, QVariantMap { { u"bg"_s, u"#111"_s }, { u"text"_s, u"#eee"_s }, { u"sung"_s, u"#0f0"_s } }));
     QCOMPARE(s.custom().value(u"sung"_s).toString(), u"#0f0"_s);
     QVERIFY(s.setFields({ { u"ruby"_s, false }, { u"theme"_s, u"custom"_s } }));
     QCOMPARE(s.ruby(), false);

@@ -26,12 +26,15 @@ private:
 std::unique_ptr<QObject> TestSettingsQml::create(QQmlEngine &engine, SettingsStore *store, const QByteArray &body)
 {
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nQtObject {\n    required property QtObject settings\n" + body + "\n}\n", QUrl());
+    component.setData("import QtQml\nimport Vell.Settings\nQtObject {\n    required property SettingsStore settings\n"
+            + body + "\n}\n",
+        QUrl());
     if (component.isError()) {
         qWarning() << component.errors();
         return nullptr;
     }
-    std::unique_ptr<QObject> object(component.createWithInitialProperties({ { u"settings"_s, QVariant::fromValue(store) } }));
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({ { u"settings"_s, QVariant::fromValue(store) } }));
     if (!object)
         qWarning() << component.errors();
     return object;
@@ -51,6 +54,8 @@ void TestSettingsQml::bindingsFollowTheStore()
     property var unsung: settings.palette.unsung
     property int size: settings.fontSize
     property var firstRow: settings.rows[0][0]
+    property ThemePalette palette: settings.palette
+    property Translator tr: settings.tr
 )");
     QVERIFY(root);
     QCOMPARE(root->property("title").toString(), u"Play a song in Music or Spotify"_s);

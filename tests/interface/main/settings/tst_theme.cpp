@@ -186,8 +186,8 @@ void TestTheme::recordJson()
     for (const auto &[key, value] : json.items())
         keys << fromStd(key);
     QCOMPARE(keys,
-        (QStringList { u"dark"_s, u"bg"_s, u"panel"_s, u"text"_s, u"muted"_s, u"unsung"_s, u"sung"_s,
-            u"sungOnBlack"_s, u"accent"_s, u"line"_s, u"onAccent"_s }));
+        (QStringList { u"dark"_s, u"bg"_s, u"panel"_s, u"text"_s, u"muted"_s, u"unsung"_s, u"sung"_s, u"sungOnBlack"_s,
+            u"accent"_s, u"line"_s, u"onAccent"_s }));
     QVERIFY(json["accent"] == "#E8A14C");
     QVERIFY(json["unsung"] == "rgba(244,244,245,.36)");
 }
