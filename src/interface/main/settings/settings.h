@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vell {
 
 // One lyric row of the stage and whether it shows: "orig", "tr" or "rom".

@@ -43,6 +43,7 @@ class SettingsStore : public QObject
     Q_PROPERTY(int alpha READ alpha NOTIFY changed)
     Q_PROPERTY(int fontSize READ fontSize NOTIFY changed)
     Q_PROPERTY(QString align READ align NOTIFY changed)
+    // [[id, visible], …] in stacking order, as stored.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool ruby READ ruby NOTIFY changed)
     Q_PROPERTY(bool marks READ marks NOTIFY changed)
