@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/lyricsdoc.h"
 
+#include <cmath>
+
 namespace vell {
 
 using namespace Qt::StringLiterals;
@@ -62,7 +64,13 @@ std::optional<LyricsDoc> LyricsDoc::fromJson(const Json &j)
         const auto it = j.find("ref");
         if (it == j.end() || !it->is_number())
             return std::nullopt;
-        return qint64(it->get<double>());
+        if (it->is_number_integer())
+            return it->get<qint64>();
+        // A fractional or out-of-range id from a damaged entry must not overflow the conversion.
+        const double value = it->get<double>();
+        if (!std::isfinite(value) || std::abs(value) >= 9.0e18)
+            return std::nullopt;
+        return qint64(value);
     };
     if (kind == "synced") {
         if (!j.contains("lrc") || !j["lrc"].is_string())

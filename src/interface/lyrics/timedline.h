@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/json.h"
+
+#include <QList>
+#include <QString>
+
+// Header-only value types: the learning side adds its fields to these and includes them without
+// linking the lyrics library.
+namespace vell {
+
+// One display unit of a line: sung from `a` to `b` (seconds, b >= a).
+struct TimedSeg {
+    QString text;
+    double a = 0;
+    double b = 0;
+
+    Json toJson() const
+    {
+        Json j = Json::object();
+        j["text"] = toStd(text);
+        j["a"] = a;
+        j["b"] = b;
+        return j;
+    }
+    bool operator==(const TimedSeg &) const = default;
+};
+
+// A lyric line ready for karaoke display: at least one segment, texts in reading order.
+struct TimedLine {
+    double start = 0;
+    double end = 0;
+    QString text;
+    QList<TimedSeg> segs;
+
+    Json toJson() const
+    {
+        Json j = Json::object();
+        j["start"] = start;
+        j["end"] = end;
+        j["text"] = toStd(text);
+        Json list = Json::array();
+        for (const TimedSeg &seg : segs)
+            list.push_back(seg.toJson());
+        j["segs"] = std::move(list);
+        return j;
+    }
+    bool operator==(const TimedLine &) const = default;
+};
+
+} // namespace vell
