@@ -14,9 +14,18 @@ namespace vell {
 
 using namespace Qt::StringLiterals;
 
-Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, QObject *parent)
-    : QObject(parent), m_bridge(bridge), m_store(store), m_overlayMode(overlayMode)
-{ }
+Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment, QObject *parent)
+    : QObject(parent)
+    , m_bridge(bridge)
+    , m_store(store)
+    , m_overlayMode(overlayMode)
+    , m_deployment(std::move(deployment))
+    , m_settings(new SettingsStore(store, this))
+    , m_nowPlaying(new NowPlayingStore(bridge, &m_clock, this))
+{
+}
+
+Interface::~Interface() = default;
 
 QStringList Interface::marks() const
 {

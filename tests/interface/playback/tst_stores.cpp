@@ -70,7 +70,8 @@ private:
 
 void TestStores::init()
 {
-    m_kv = std::make_unique<vell::KeyValueStore>(m_dir.filePath(u"kv-%1.sqlite3"_s.arg(QTest::currentTestFunction())));
+    m_kv = std::make_unique<vell::KeyValueStore>(
+        m_dir.filePath(u"kv-%1.sqlite3"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))));
     m_settings = std::make_unique<vell::SettingsStore>(m_kv.get(), QStringList{u"en-US"_s});
     m_asked.clear();
     m_answers.clear();
