@@ -27,7 +27,34 @@ OverlayControl::OverlayControl(QWindow *main, QWindow *overlay, EventBus *bus, Q
     , m_main(main)
     , m_overlay(overlay)
     , m_bus(bus)
-{ }
+{
+    if (m_overlay)
+        m_overlay->installEventFilter(this);
+}
+
+void OverlayControl::setOverlayWindow(QWindow *overlay)
+{
+    if (m_overlay)
+        m_overlay->removeEventFilter(this);
+    m_overlay = overlay;
+    if (m_overlay)
+        m_overlay->installEventFilter(this);
+}
+
+bool OverlayControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == m_overlay && m_reapplyWhenExposed && m_overlay->isExposed()) {
+        m_reapplyWhenExposed = false;
+        // An X11 window manager frames the window when it maps it, and some (openbox) give the
+        // frame the window's input shape only when that shape changes afterwards: until then the
+        // frame swallows the clicks. Setting the shape again once mapped passes them on.
+        if (m_locked && m_overlay->flags().testFlag(Qt::WindowTransparentForInput)) {
+            m_overlay->setFlag(Qt::WindowTransparentForInput, false);
+            m_overlay->setFlag(Qt::WindowTransparentForInput, true);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void OverlayControl::showMainWindow()
 {
@@ -47,6 +74,7 @@ void OverlayControl::setOverlayVisible(bool visible)
             ensureOverlayOnScreen();
             // Before mapping, so a locked overlay never catches the mouse, not even for a moment.
             m_overlay->setFlag(Qt::WindowTransparentForInput, m_locked);
+            m_reapplyWhenExposed = !m_overlay->isVisible() && QGuiApplication::platformName() == u"xcb";
             m_overlay->setVisible(true);
         } else {
             m_overlay->setVisible(false);

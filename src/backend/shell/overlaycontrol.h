@@ -32,7 +32,7 @@ public:
     OverlayControl(QWindow *main, QWindow *overlay, EventBus *bus, QObject *parent = nullptr);
 
     void setMainWindow(QWindow *main) { m_main = main; }
-    void setOverlayWindow(QWindow *overlay) { m_overlay = overlay; }
+    void setOverlayWindow(QWindow *overlay);
     QWindow *mainWindow() const { return m_main; }
     QWindow *overlayWindow() const { return m_overlay; }
 
@@ -47,6 +47,9 @@ public:
     // The overlay lock flag: process state, false at start, never stored.
     bool locked() const { return m_locked; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // Emitted by every publish, before "vell:overlay" goes out; the tray sets its check marks here.
     void published(const vell::backend::OverlayStatus &status);
@@ -56,6 +59,7 @@ private:
     QPointer<QWindow> m_overlay;
     QPointer<EventBus> m_bus;
     bool m_locked = false;
+    bool m_reapplyWhenExposed = false;
 };
 
 // main_show, overlay_set_visible, overlay_set_locked, overlay_status and tray_set_labels. `tray`
