@@ -55,9 +55,64 @@ QString cutToUtf8Bytes(const QString &text, int maxBytes)
     return text.left(end);
 }
 
+QString decodeUtf8Lossy(const QByteArray &bytes)
+{
+    // One U+FFFD per maximal ill-formed subpart, as the Unicode standard recommends: a truncated
+    // sequence counts once, not once per byte (QString::fromUtf8 does the latter).
+    QString out;
+    out.reserve(bytes.size());
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b0 = s[i];
+        if (b0 < 0x80) {
+            out += QChar(char16_t(b0));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+            low = b0 == 0xE0 ? 0xA0 : 0x80;
+            high = b0 == 0xED ? 0x9F : 0xBF;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+            low = b0 == 0xF0 ? 0x90 : 0x80;
+            high = b0 == 0xF4 ? 0x8F : 0xBF;
+        }
+        if (length == 0) {
+            out += QChar::ReplacementCharacter;
+            ++i;
+            continue;
+        }
+        char32_t c = b0 & (0xFF >> (length + 1));
+        qsizetype j = i + 1;
+        bool ok = true;
+        for (int k = 1; k < length; ++k, ++j) {
+            const unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
+            if (j >= n || s[j] < lo || s[j] > hi) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (s[j] & 0x3F);
+        }
+        if (ok) {
+            out += QString::fromUcs4(&c, 1);
+        } else {
+            out += QChar::ReplacementCharacter;
+        }
+        i = j;
+    }
+    return out;
+}
+
 QString deviceNameFrom(const QByteArray &raw)
 {
-    const QString name = QString::fromUtf8(raw).trimmed();
+    const QString name = decodeUtf8Lossy(raw).trimmed();
     if (name.isEmpty())
         return fallbackDeviceName();
     return cutToUtf8Bytes(name, deviceNameMaxBytes);

@@ -28,8 +28,10 @@ struct DeviceNameSource {
 
 inline constexpr int deviceNameMaxBytes = 60;
 QString fallbackDeviceName(); // "Mabble Vell"
-QString devicePlatform();     // "macos", "linux" or "windows"
+QString devicePlatform(); // "macos", "linux" or "windows"
 
+// UTF-8 → text, each maximal ill-formed subsequence replaced by one U+FFFD.
+QString decodeUtf8Lossy(const QByteArray &bytes);
 // Raw name → device name: decoded as UTF-8 (invalid sequences become U+FFFD), trimmed, the
 // fallback when empty, and cut to at most 60 bytes on a character boundary.
 QString deviceNameFrom(const QByteArray &raw);

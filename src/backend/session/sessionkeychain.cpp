@@ -16,8 +16,7 @@ struct DeleteLater {
     void operator()(QObject *o) const { o->deleteLater(); }
 };
 
-template<typename JobT>
-std::unique_ptr<JobT, DeleteLater> makeJob(const QString &service)
+template<typename JobT> std::unique_ptr<JobT, DeleteLater> makeJob(const QString &service)
 {
     std::unique_ptr<JobT, DeleteLater> job(new JobT(service));
     job->setAutoDelete(false);
@@ -55,8 +54,7 @@ QString SessionKeychain::account()
     return u"refresh-token"_s;
 }
 
-SessionKeychain::SessionKeychain(QString service)
-    : m_service(std::move(service))
+SessionKeychain::SessionKeychain(QString service) : m_service(std::move(service))
 { }
 
 QCoro::Task<Reply> SessionKeychain::load() const

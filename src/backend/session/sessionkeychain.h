@@ -15,7 +15,7 @@ class SessionKeychain
 {
 public:
     static QString defaultService(); // the bundle identifier, "com.orrinmabble.vell"
-    static QString account();        // "refresh-token"
+    static QString account(); // "refresh-token"
 
     explicit SessionKeychain(QString service = defaultService());
 

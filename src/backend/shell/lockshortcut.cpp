@@ -36,8 +36,7 @@ struct ModifierBits {
 ModifierBits modifierBits(xcb_connection_t *c, xcb_key_symbols_t *syms)
 {
     ModifierBits bits;
-    xcb_get_modifier_mapping_reply_t *reply
-        = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    xcb_get_modifier_mapping_reply_t *reply = xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
     if (!reply)
         return bits;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply);
@@ -65,8 +64,7 @@ ModifierBits modifierBits(xcb_connection_t *c, xcb_key_symbols_t *syms)
 } // namespace
 
 LockShortcut::LockShortcut(std::function<void()> onPress, QObject *parent)
-    : QObject(parent)
-    , m_onPress(std::move(onPress))
+    : QObject(parent), m_onPress(std::move(onPress))
 { }
 
 LockShortcut::~LockShortcut()
@@ -117,8 +115,8 @@ bool LockShortcut::grab()
     for (std::uint32_t root : roots)
         for (std::uint8_t code : keycodes)
             for (std::uint16_t extra : m_lockMasks)
-                cookies << xcb_grab_key_checked(c, 1, root, std::uint16_t(m_modifiers | extra), code,
-                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+                cookies << xcb_grab_key_checked(
+                    c, 1, root, std::uint16_t(m_modifiers | extra), code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     int errorCode = 0;
     for (const xcb_void_cookie_t &cookie : cookies) {
         if (xcb_generic_error_t *e = xcb_request_check(c, cookie)) {

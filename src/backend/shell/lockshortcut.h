@@ -39,7 +39,7 @@ private:
     QString m_error;
     QList<std::uint8_t> m_keycodes;
     QList<std::uint32_t> m_roots;
-    std::uint16_t m_modifiers = 0;     // Ctrl + the modifier that carries Alt
+    std::uint16_t m_modifiers = 0; // Ctrl + the modifier that carries Alt
     QList<std::uint16_t> m_lockMasks; // the NumLock/CapsLock combinations grabbed as well
     bool m_down = false;
     std::uint32_t m_lastRelease = 0;

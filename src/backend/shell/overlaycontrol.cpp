@@ -23,10 +23,7 @@ Json OverlayStatus::toJson() const
 }
 
 OverlayControl::OverlayControl(QWindow *main, QWindow *overlay, EventBus *bus, QObject *parent)
-    : QObject(parent)
-    , m_main(main)
-    , m_overlay(overlay)
-    , m_bus(bus)
+    : QObject(parent), m_main(main), m_overlay(overlay), m_bus(bus)
 {
     if (m_overlay)
         m_overlay->installEventFilter(this);
@@ -129,8 +126,8 @@ void OverlayControl::resetOverlayPlacement()
     // Qt's global origin need not be the primary monitor's corner (X11 multi-monitor), so the
     // rectangle is placed relative to that corner.
     const QPoint origin = primary->geometry().topLeft();
-    m_overlay->setGeometry(QRect(origin.x() + qRound(r.x()), origin.y() + qRound(r.y()), qRound(r.width()),
-                                 qRound(r.height())));
+    m_overlay->setGeometry(
+        QRect(origin.x() + qRound(r.x()), origin.y() + qRound(r.y()), qRound(r.width()), qRound(r.height())));
 }
 
 namespace {

@@ -122,7 +122,7 @@ bool Tray::hostAvailable()
 
 QAction *Tray::item(const QString &id) const
 {
-    for (QAction *a : {m_show, m_overlay, m_lock, m_quitItem})
+    for (QAction *a : { m_show, m_overlay, m_lock, m_quitItem })
         if (a->objectName() == id)
             return a;
     return nullptr;

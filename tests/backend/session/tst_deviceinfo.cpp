@@ -63,7 +63,36 @@ private Q_SLOTS:
         QTest::addRow("cut before 4-byte") << (QByteArray(58, 'a') + "🎤") << QString(58, u'a');
         QTest::addRow("4-byte ends at 60") << (QByteArray(56, 'a') + "🎤z") << (QString(56, u'a') + u"🎤"_s);
         QTest::addRow("cut after trimming") << (QByteArray(5, ' ') + QByteArray(60, 'q') + "   ") << QString(60, u'q');
-        QTest::addRow("invalid byte replaced") << QByteArray("Mac\xff" "Book") << u"Mac\uFFFDBook"_s;
+        QTest::addRow("invalid byte replaced") << QByteArray("Mac\xff"
+                                                             "Book")
+                                               << u"Mac\uFFFDBook"_s;
+    }
+
+    void lossyDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("valid") << QByteArray("a歌🎤é") << u"a歌🎤é"_s;
+        QTest::addRow("lone continuation") << QByteArray("a\x80z") << u"a\uFFFDz"_s;
+        QTest::addRow("two bad bytes") << QByteArray("a\xff\xfez") << u"a\uFFFD\uFFFDz"_s;
+        // A truncated sequence is one ill-formed subpart, replaced once.
+        QTest::addRow("truncated three-byte") << QByteArray("a\xe6\xadz") << u"a\uFFFDz"_s;
+        QTest::addRow("truncated four-byte") << QByteArray("a\xf0\x9f\x8ez") << u"a\uFFFDz"_s;
+        QTest::addRow("truncated at the end") << QByteArray("a\xe6\xad") << u"a\uFFFD"_s;
+        // Overlong forms and surrogates fail at their second byte.
+        QTest::addRow("overlong slash") << QByteArray("a\xc0\xafz") << u"a\uFFFD\uFFFDz"_s;
+        QTest::addRow("overlong three-byte") << QByteArray("\xe0\x80\xaf") << u"\uFFFD\uFFFD\uFFFD"_s;
+        QTest::addRow("surrogate") << QByteArray("\xed\xa0\x80") << u"\uFFFD\uFFFD\uFFFD"_s;
+        QTest::addRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << u"\uFFFD\uFFFD\uFFFD\uFFFD"_s;
+        QTest::addRow("largest") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF", 1);
+        QTest::addRow("new start inside") << QByteArray("\xe6\xe6\xad\x8c") << u"\uFFFD歌"_s;
+    }
+
+    void lossyDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(decodeUtf8Lossy(bytes), text);
     }
 
     void nameFromRawOutput()

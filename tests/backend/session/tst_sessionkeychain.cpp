@@ -36,7 +36,7 @@ class TestSessionKeychain : public QObject
     {
         QProcess tool;
         tool.start(u"secret-tool"_s,
-                   { u"search"_s, u"--all"_s, u"server"_s, u"com.orrinmabble.vell"_s, u"user"_s, u"refresh-token"_s });
+            { u"search"_s, u"--all"_s, u"server"_s, u"com.orrinmabble.vell"_s, u"user"_s, u"refresh-token"_s });
         if (!tool.waitForFinished(10000))
             return -1;
         // One "[/org/freedesktop/secrets/collection/…]" heading per item.
@@ -50,8 +50,8 @@ class TestSessionKeychain : public QObject
     static QString lookup()
     {
         QProcess tool;
-        tool.start(u"secret-tool"_s,
-                   { u"lookup"_s, u"server"_s, u"com.orrinmabble.vell"_s, u"user"_s, u"refresh-token"_s });
+        tool.start(
+            u"secret-tool"_s, { u"lookup"_s, u"server"_s, u"com.orrinmabble.vell"_s, u"user"_s, u"refresh-token"_s });
         tool.waitForFinished(10000);
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
         const Reply r = call("session_save");
         QVERIFY(!r.ok);
         QCOMPARE(r.error,
-                 u"invalid args `refreshToken` for command `session_save`: command session_save missing required key refreshToken"_s);
+            u"invalid args `refreshToken` for command `session_save`: command session_save missing required key refreshToken"_s);
         QCOMPARE(storedItems(), 0);
     }
 };

@@ -22,9 +22,7 @@ namespace {
 class CountingWindow : public QRasterWindow
 {
 public:
-    explicit CountingWindow(QColor colour)
-        : m_colour(colour)
-    { }
+    explicit CountingWindow(QColor colour) : m_colour(colour) { }
     int presses = 0;
 
 protected:
@@ -72,8 +70,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_below.get()));
 
         m_overlay = std::make_unique<CountingWindow>(Qt::darkRed);
-        m_overlay->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
-                            | Qt::WindowDoesNotAcceptFocus);
+        m_overlay->setFlags(
+            Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
         m_overlay->setGeometry(m_place);
         m_control = std::make_unique<OverlayControl>(nullptr, m_overlay.get(), &m_bus);
         // The window system has created it once, hidden, as the program does at start.

@@ -58,7 +58,7 @@ public:
     bool grab(std::uint16_t extra = 0)
     {
         auto cookie = xcb_grab_key_checked(m_c, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | extra, m_key,
-                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t *e = xcb_request_check(m_c, cookie);
         std::free(e);
         return !e;

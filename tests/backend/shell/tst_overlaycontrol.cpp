@@ -27,8 +27,7 @@ QString payloadText(const QList<QVariant> &emission)
 
 QString status(bool visible, bool locked)
 {
-    return u"{\"visible\":%1,\"locked\":%2}"_s.arg(visible ? u"true"_s : u"false"_s,
-                                                    locked ? u"true"_s : u"false"_s);
+    return u"{\"visible\":%1,\"locked\":%2}"_s.arg(visible ? u"true"_s : u"false"_s, locked ? u"true"_s : u"false"_s);
 }
 
 } // namespace
@@ -71,8 +70,8 @@ private Q_SLOTS:
         m_main->setTitle(u"Mabble Vell"_s);
         m_main->resize(1100, 720);
         m_overlay = std::make_unique<QWindow>();
-        m_overlay->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
-                            | Qt::WindowDoesNotAcceptFocus);
+        m_overlay->setFlags(
+            Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
         m_overlay->setTitle(u"Mabble Vell 桌面歌詞"_s);
         m_overlay->resize(900, 170);
         m_bus = std::make_unique<EventBus>();
@@ -285,9 +284,8 @@ private Q_SLOTS:
     {
         CommandTable table;
         registerWindowCommands(table, *m_control, nullptr);
-        auto call = [&](const char *name, const Json &args) {
-            return table.dispatchBlocking(QString::fromUtf8(name), args);
-        };
+        auto call
+            = [&](const char *name, const Json &args) { return table.dispatchBlocking(QString::fromUtf8(name), args); };
 
         Reply r = call("overlay_set_visible", Json::parse(R"({"visible":true})"));
         QVERIFY(r.ok);
@@ -319,21 +317,21 @@ private Q_SLOTS:
         registerWindowCommands(table, *m_control, nullptr);
         auto labels = [](const char *json) { return Json::parse(json); };
 
-        Reply r = table.dispatchBlocking(u"tray_set_labels"_s,
-                                         labels(R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d"}})"));
+        Reply r = table.dispatchBlocking(
+            u"tray_set_labels"_s, labels(R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d"}})"));
         QVERIFY(r.ok);
         QCOMPARE(m_overlay->title(), u"Mabble Vell 桌面歌詞"_s);
 
-        r = table.dispatchBlocking(
-            u"tray_set_labels"_s,
-            labels(R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d","overlayTitle":"Mabble Vell Desktop Lyrics"}})"));
+        r = table.dispatchBlocking(u"tray_set_labels"_s,
+            labels(
+                R"({"labels":{"show":"a","overlay":"b","lock":"c","quit":"d","overlayTitle":"Mabble Vell Desktop Lyrics"}})"));
         QVERIFY(r.ok);
         QVERIFY(r.value.is_null());
         QCOMPARE(m_overlay->title(), u"Mabble Vell Desktop Lyrics"_s);
 
         // Refused as a whole: the title stays.
-        r = table.dispatchBlocking(u"tray_set_labels"_s,
-                                   labels(R"({"labels":{"show":"a","overlay":"b","quit":"d","overlayTitle":"X"}})"));
+        r = table.dispatchBlocking(
+            u"tray_set_labels"_s, labels(R"({"labels":{"show":"a","overlay":"b","quit":"d","overlayTitle":"X"}})"));
         QVERIFY(!r.ok);
         QCOMPARE(r.error, u"invalid args `labels` for command `tray_set_labels`: missing field `lock`"_s);
         QCOMPARE(m_overlay->title(), u"Mabble Vell Desktop Lyrics"_s);

@@ -96,8 +96,8 @@ private Q_SLOTS:
         const QList<QAction *> actions = m_tray->menu()->actions();
         QCOMPARE(actions.size(), 6);
         const QStringList ids { u"show"_s, QString(), u"overlay"_s, u"lock"_s, QString(), u"quit"_s };
-        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+L）"_s,
-                                  QString(),       u"結束 Mabble Vell"_s };
+        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+L）"_s, QString(),
+            u"結束 Mabble Vell"_s };
         for (int i = 0; i < actions.size(); ++i) {
             QAction *a = actions.at(i);
             QCOMPARE(a->isSeparator(), ids.at(i).isEmpty());
@@ -200,7 +200,7 @@ private Q_SLOTS:
     {
         m_control->setOverlayVisible(true);
         m_control->setOverlayLocked(true);
-        Tray late(*m_control, [] { });
+        Tray late(*m_control, [] {});
         QVERIFY(late.item(u"overlay"_s)->isChecked());
         QVERIFY(late.item(u"lock"_s)->isChecked());
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
         const size_t n = std::fread(buffer, 1, sizeof buffer - 1, log);
         std::fclose(log);
         QCOMPARE(QString::fromUtf8(buffer, qsizetype(n)),
-                 u"lock shortcut unavailable: global shortcuts need an X11 display (platform: offscreen)\n"_s);
+            u"lock shortcut unavailable: global shortcuts need an X11 display (platform: offscreen)\n"_s);
 
         item("lock")->trigger();
         QVERIFY(m_control->locked());

@@ -56,8 +56,8 @@ private Q_SLOTS:
         m_main = std::make_unique<QWindow>();
         m_main->setGeometry(100, 100, 400, 300);
         m_overlay = std::make_unique<QWindow>();
-        m_overlay->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
-                            | Qt::WindowDoesNotAcceptFocus);
+        m_overlay->setFlags(
+            Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
         m_control = std::make_unique<OverlayControl>(m_main.get(), m_overlay.get(), &m_bus);
         m_control->resetOverlayPlacement();
         m_tray = std::make_unique<Tray>(*m_control, [this] { ++m_quits; });
@@ -65,7 +65,10 @@ private Q_SLOTS:
         // Embedded: the host gives the icon a place on the screen.
         QTRY_VERIFY_WITH_TIMEOUT(m_tray->icon()->geometry().isValid(), 10000);
         // The host may still move the icon while it lays itself out: wait until it stays put.
-        for (int i = 0; i < 20; ++i) { qWarning() << m_tray->icon()->geometry(); QTest::qWait(100); }
+        for (int i = 0; i < 20; ++i) {
+            qWarning() << m_tray->icon()->geometry();
+            QTest::qWait(100);
+        }
         QVERIFY(m_tray->icon()->isVisible());
     }
 

@@ -41,7 +41,7 @@ inline bool xdotool(const QStringList &args)
 inline bool clickAt(QPoint global, int button = 1)
 {
     return xdotool({ QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                     QStringLiteral("click"), QString::number(button) });
+        QStringLiteral("click"), QString::number(button) });
 }
 
 } // namespace vell::test
