@@ -17,15 +17,13 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSocketNotifier>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
-Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
-Q_IMPORT_QML_PLUGIN(Vell_WindowPlugin)
+#include "interface/window/qmlplugins.h"
 
 namespace vell::app {
 

@@ -11,10 +11,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/QQmlExtensionPlugin>
 
-Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
-Q_IMPORT_QML_PLUGIN(Vell_WindowPlugin)
+#include "interface/window/qmlplugins.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,12 @@
 #include "backend/now_playing/playercommands.h"
 #include "backend/now_playing/playerplatform.h"
 #include "backend/now_playing/playerservice.h"
+#include "backend/session/sessioncommands.h"
+#include "backend/shell/lockshortcut.h"
+#include "backend/shell/tray.h"
 #include "backend/shell/windows.h"
+
+#include <QApplication>
 
 #include <QDesktopServices>
 
@@ -13,15 +18,29 @@ namespace vell::backend {
 using namespace Qt::StringLiterals;
 
 Backend::Backend(Deployment deployment, QObject *parent)
-    : QObject(parent), m_deployment(std::move(deployment)), m_http(m_deployment.httpOrigins())
+    : QObject(parent)
+    , m_deployment(std::move(deployment))
+    , m_players(std::make_unique<PlayerService>(makePlatformPlayers()))
+    , m_overlayControl(nullptr, nullptr, &m_events)
+    , m_http(m_deployment.httpOrigins())
 {
     registerCommands();
 }
 
-Backend::~Backend() = default;
+Backend::~Backend()
+{
+    // Workers may still be running a probe; let them end before the players go.
+    m_commands.pool()->waitForDone();
+    m_players.reset();
+    m_tray.reset();
+}
 
 void Backend::registerCommands()
-{ }
+{
+    registerPlayerCommands(m_commands, *m_players);
+    registerSessionCommands(m_commands, m_keychain);
+    registerWindowCommands(m_commands, m_overlayControl, m_tray.get());
+}
 
 void Backend::attachWindows(QWindow *main, QWindow *overlay)
 {
@@ -29,15 +48,25 @@ void Backend::attachWindows(QWindow *main, QWindow *overlay)
     m_overlay = overlay;
     windows::applyMainPolicy(main);
     windows::applyOverlayPolicy(overlay);
+    m_overlayControl.setMainWindow(main);
+    m_overlayControl.setOverlayWindow(overlay);
     if (main)
         new CloseToHide(main, [main] { main->hide(); });
+    // Closing the overlay is the same as switching it off: the tray and the interface follow.
     if (overlay)
-        new CloseToHide(overlay, [overlay] { overlay->hide(); });
+        new CloseToHide(overlay, [this] { m_overlayControl.setOverlayVisible(false); });
 }
 
 QString Backend::setUp()
 {
+    // The tray needs the widgets application; without a tray host it stays hidden but works.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        m_tray = std::make_unique<Tray>(m_overlayControl, [this] { Q_EMIT quitRequested(0); });
+        registerWindowCommands(m_commands, m_overlayControl, m_tray.get());
+    }
+    m_overlayControl.resetOverlayPlacement();
     m_players->startPoller(m_events);
+    m_shortcut = installLockShortcut(m_overlayControl, this);
     return {};
 }
 
@@ -62,20 +91,9 @@ void Backend::deliverDeepLinks(const QStringList &urls)
     m_events.emitAll(u"vell:deep-link"_s, payload);
 }
 
-void Backend::showMainWindow()
-{
-    if (!m_main)
-        return;
-    if (m_main->windowStates() & Qt::WindowMinimized)
-        m_main->setWindowStates(m_main->windowStates() & ~Qt::WindowMinimized);
-    m_main->show();
-    m_main->raise();
-    m_main->requestActivate();
-}
-
 void Backend::reopen()
 {
-    showMainWindow();
+    m_overlayControl.showMainWindow();
 }
 
 bool Backend::openerAllows(const QUrl &url)

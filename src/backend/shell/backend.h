@@ -3,6 +3,8 @@
 
 #include "backend/commands/commandtable.h"
 #include "backend/commands/eventbus.h"
+#include "backend/session/sessionkeychain.h"
+#include "backend/shell/overlaycontrol.h"
 #include "core/deployment.h"
 #include "core/httpclient.h"
 
@@ -15,6 +17,8 @@
 namespace vell::backend {
 
 class PlayerService;
+class Tray;
+class LockShortcut;
 
 // The backend half of the process: the command table, the event bus and the shell services the
 // interface uses. It runs without windows too (the CLI), where window commands find none.
@@ -30,6 +34,8 @@ public:
     EventBus &events() { return m_events; }
     HttpClient &http() { return m_http; }
     PlayerService &players() { return *m_players; }
+    OverlayControl &overlay() { return m_overlayControl; }
+    Tray *tray() const { return m_tray.get(); }
 
     // The two windows, once the interface has made them. Applies their policies.
     void attachWindows(QWindow *main, QWindow *overlay);
@@ -59,13 +65,16 @@ Q_SIGNALS:
 
 private:
     void registerCommands();
-    void showMainWindow();
 
     Deployment m_deployment;
     // Destroyed in reverse: the players (and their poller) stop before the bus goes away.
     EventBus m_events;
     CommandTable m_commands;
     std::unique_ptr<PlayerService> m_players;
+    OverlayControl m_overlayControl;
+    SessionKeychain m_keychain;
+    std::unique_ptr<Tray> m_tray;
+    LockShortcut *m_shortcut = nullptr;
     HttpClient m_http;
     QPointer<QWindow> m_main;
     QPointer<QWindow> m_overlay;

@@ -42,6 +42,10 @@ QStringList Interface::marks() const
 QQuickWindow *Interface::createWindow(QQmlEngine &engine)
 {
     QQmlComponent component(&engine, QUrl(u"qrc:/Vell/Window/Window.qml"_s));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties({ { u"root"_s, QVariant::fromValue(this) } });
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {

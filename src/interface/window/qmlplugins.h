@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Every QML module of the interface is a static plugin; an executable that shows a window
+// includes this once so the linker keeps them.
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_MainPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_WindowPlugin)
