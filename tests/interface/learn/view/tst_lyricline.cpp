@@ -1,0 +1,554 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "interface/learn/view/lyricline.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cmath>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vell_LearnPlugin)
+
+using namespace Qt::StringLiterals;
+using vell::LyricLine;
+using vell::LyricPart;
+using vell::LyricSegment;
+
+namespace {
+
+const QString block = u"\u2588"_s; // fills its whole cell, so every sample inside it is a stroke pixel
+const QColor sung(255, 0, 0);
+const QColor unsung(0, 0, 255);
+
+QFont monoFont(int pixels = 20)
+{
+    QFont font(u"DejaVu Sans Mono"_s);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+double charAdvance(const QFont &font)
+{
+    return QFontMetricsF(font).horizontalAdvance(u"a"_s);
+}
+
+QList<LyricSegment> segmentsOf(const QStringList &texts, double start = 0, double step = 1)
+{
+    QList<LyricSegment> segs;
+    for (const QString &text : texts) {
+        segs.append({ text, start, start + step, {} });
+        start += step;
+    }
+    return segs;
+}
+
+QList<int> segmentsPerRow(const vell::LyricLayout &layout)
+{
+    QList<int> counts;
+    for (const vell::LyricRow &row : layout.rows) {
+        QSet<int> segs;
+        for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i)
+            segs.insert(layout.runs[i].segment);
+        counts.append(int(segs.size()));
+    }
+    return counts;
+}
+
+// grabWindow() leaves the ratio of the image at 1 whatever the window's.
+QImage grabOf(QQuickWindow &window)
+{
+    QImage shot = window.grabWindow();
+    shot.setDevicePixelRatio(window.effectiveDevicePixelRatio());
+    return shot;
+}
+
+// A window holding one line, rendered by whatever scene graph the platform gives (software when offscreen).
+struct Stage {
+    Stage()
+    {
+        window.setColor(Qt::black);
+        window.resize(600, 200);
+        line = new LyricLine(window.contentItem());
+        line->setPosition(QPointF(20, 20));
+        line->setWidth(560);
+        line->setSungColor(sung);
+        line->setUnsungColor(unsung);
+        line->setLetterSpacing(0);
+        window.show();
+    }
+    QImage grab() { return grabOf(window); }
+    QQuickWindow window;
+    LyricLine *line = nullptr;
+};
+
+bool isDeviceColor(const QImage &image, QPoint at, const QColor &color)
+{
+    const QColor got = image.pixelColor(at);
+    if (got.rgb() == color.rgb())
+        return true;
+    qWarning() << "at device pixel" << at << "got" << got.name() << "want" << color.name();
+    return false;
+}
+
+// The colour of the device pixel under a point in window coordinates.
+bool isColor(const QImage &image, QPointF at, const QColor &color)
+{
+    const double dpr = image.devicePixelRatio();
+    return isDeviceColor(image, QPoint(int(std::floor(at.x() * dpr)), int(std::floor(at.y() * dpr))), color);
+}
+
+} // namespace
+
+class TestLyricLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void progress_data();
+    void progress();
+    void partProgress_data();
+    void partProgress();
+    void balancedRows_data();
+    void balancedRows();
+    void segmentWiderThanLine();
+    void alignment_data();
+    void alignment();
+    void sizeFollowsLayout();
+    void fillStates();
+    void hitTesting();
+    void fillSplitsAtHardEdge_data();
+    void fillSplitsAtHardEdge();
+    void partsAndReadingsFillInStep();
+    void marksFollowSetting();
+    void timeAloneNeitherLaysOutNorRasterises();
+    void rendersAgainInAnotherWindow();
+    void fromQml();
+};
+
+void TestLyricLine::initTestCase()
+{
+    // The tests measure in a monospaced face; fonts-dejavu-core provides it.
+    QCOMPARE(QFontInfo(monoFont()).family(), u"DejaVu Sans Mono"_s);
+}
+
+void TestLyricLine::progress_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("p");
+    QTest::addRow("before a") << 9.0 << 10.0 << 12.0 << 0.0;
+    QTest::addRow("at a") << 10.0 << 10.0 << 12.0 << 0.0;
+    QTest::addRow("mid") << 11.0 << 10.0 << 12.0 << 0.5;
+    QTest::addRow("at b") << 12.0 << 10.0 << 12.0 << 1.0;
+    QTest::addRow("after b") << 20.0 << 10.0 << 12.0 << 1.0;
+    QTest::addRow("three decimals down") << 1.0 << 0.0 << 3.0 << 0.333;
+    QTest::addRow("three decimals up") << 2.0 << 0.0 << 3.0 << 0.667;
+    QTest::addRow("just before b rounds to 1") << 11.9999 << 10.0 << 12.0 << 1.0;
+    QTest::addRow("zero length at a") << 5.0 << 5.0 << 5.0 << 0.0;
+    QTest::addRow("zero length after") << 5.001 << 5.0 << 5.0 << 1.0;
+}
+
+void TestLyricLine::progress()
+{
+    QFETCH(double, t);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, p);
+    QCOMPARE(vell::segmentProgress(t, a, b), p);
+}
+
+void TestLyricLine::partProgress_data()
+{
+    QTest::addColumn<double>("p");
+    QTest::addColumn<double>("ps");
+    QTest::addColumn<double>("pl");
+    QTest::addColumn<double>("q");
+    QTest::addRow("first half, token at a quarter") << 0.25 << 0.0 << 0.5 << 0.5;
+    QTest::addRow("first half, token past it") << 0.75 << 0.0 << 0.5 << 1.0;
+    QTest::addRow("second half, token before it") << 0.25 << 0.5 << 0.5 << 0.0;
+    QTest::addRow("second half, token at three quarters") << 0.75 << 0.5 << 0.5 << 0.5;
+    QTest::addRow("third of three") << 0.9 << 2.0 / 3 << 1.0 / 3 << 0.7;
+    QTest::addRow("whole token") << 0.4 << 0.0 << 1.0 << 0.4;
+    QTest::addRow("empty part reached") << 0.5 << 0.5 << 0.0 << 1.0;
+    QTest::addRow("empty part not reached") << 0.4 << 0.5 << 0.0 << 0.0;
+}
+
+void TestLyricLine::partProgress()
+{
+    QFETCH(double, p);
+    QFETCH(double, ps);
+    QFETCH(double, pl);
+    QFETCH(double, q);
+    QCOMPARE(vell::partProgress(p, ps, pl), q);
+}
+
+void TestLyricLine::balancedRows_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<double>("widthInChars");
+    QTest::addColumn<QList<int>>("rows");
+    const QStringList twelve(12, u"abc "_s);
+    // Greedy fill: 9 × 4 + 3 = 39 characters fit 40, so 10 + 2; balanced 6 + 6.
+    QTest::addRow("ten and two become six and six") << twelve << 40.0 << QList<int> { 6, 6 };
+    QTest::addRow("six and one become four and three") << QStringList(7, u"abc "_s) << 24.0 << QList<int> { 4, 3 };
+    QTest::addRow("short line stays one row") << QStringList { u"ab "_s, u"cd "_s, u"ef"_s } << 40.0 << QList<int> { 3 };
+    // The trailing blank of the last segment does not count: 3 × 4 + 3 = 15 fits exactly.
+    QTest::addRow("trailing blank ignored at row end") << QStringList(4, u"abc "_s) << 15.0 << QList<int> { 4 };
+    // Four to a row would need four rows, so the narrowest width for three still fills 5 + 5 + 3.
+    QTest::addRow("three rows stay greedy") << QStringList(13, u"abc "_s) << 20.0 << QList<int> { 5, 5, 3 };
+    QTest::addRow("breaks only between segments")
+        << QStringList { u"abcdefgh "_s, u"ab "_s, u"abcdefgh "_s, u"ab"_s } << 14.0 << QList<int> { 2, 2 };
+    QTest::addRow("unbounded") << twelve << 0.0 << QList<int> { 12 };
+}
+
+void TestLyricLine::balancedRows()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(double, widthInChars);
+    QFETCH(QList<int>, rows);
+    vell::LyricLayoutInput input;
+    input.segments = segmentsOf(texts);
+    input.font = monoFont();
+    input.letterSpacing = 0;
+    input.width = widthInChars * charAdvance(input.font);
+    const vell::LyricLayout layout = vell::layoutLyricLine(input);
+    QCOMPARE(segmentsPerRow(layout), rows);
+    for (const vell::LyricRow &row : layout.rows) {
+        if (input.width > 0)
+            QVERIFY(row.width <= input.width + 0.01);
+    }
+}
+
+void TestLyricLine::segmentWiderThanLine()
+{
+    vell::LyricLayoutInput input;
+    input.segments = segmentsOf({ u"ab "_s, u"abcdefghijklmnopqrstuvwxyz "_s, u"cd"_s });
+    input.font = monoFont();
+    input.letterSpacing = 0;
+    const double adv = charAdvance(input.font);
+    input.width = 10 * adv;
+    const vell::LyricLayout layout = vell::layoutLyricLine(input);
+
+    // "ab", then the long word in rows of ten characters, its tail shared with "cd".
+    QString longWord;
+    double sharedFrom = 0;
+    for (const vell::LyricRun &run : layout.runs) {
+        QVERIFY2(run.x + run.inkRight <= input.width + 0.01, qPrintable(run.text));
+        if (run.segment == 1) {
+            QCOMPARE(run.from, sharedFrom);
+            sharedFrom = run.to;
+            longWord += run.text;
+        }
+    }
+    QCOMPARE(longWord, input.segments[1].text);
+    QCOMPARE(sharedFrom, 1.0);
+    QCOMPARE(layout.rows.size(), 4);
+    QCOMPARE(layout.runs.first().text, u"ab "_s);
+    QCOMPARE(layout.runs.last().row, 3);
+    QCOMPARE(layout.runs.last().text, u"cd"_s);
+}
+
+void TestLyricLine::alignment_data()
+{
+    QTest::addColumn<LyricLine::HAlignment>("alignment");
+    QTest::addColumn<double>("leftInChars");
+    // A 7-character line in a 20-character box.
+    QTest::addRow("left") << LyricLine::AlignLeft << 0.0;
+    QTest::addRow("center") << LyricLine::AlignHCenter << 6.5;
+    QTest::addRow("right") << LyricLine::AlignRight << 13.0;
+}
+
+void TestLyricLine::alignment()
+{
+    QFETCH(LyricLine::HAlignment, alignment);
+    QFETCH(double, leftInChars);
+    LyricLine line;
+    line.setFont(monoFont());
+    line.setLetterSpacing(0);
+    const double adv = charAdvance(monoFont());
+    line.setWidth(20 * adv);
+    line.setSegments(segmentsOf({ u"abc "_s, u"def "_s }));
+    line.setHorizontalAlignment(alignment);
+    const QRectF row = line.rowRect(0);
+    QCOMPARE(line.rowCount(), 1);
+    QVERIFY(qAbs(row.width() - 7 * adv) < 0.01);
+    QVERIFY2(qAbs(row.left() - leftInChars * adv) <= 0.5, qPrintable(QString::number(row.left())));
+    QCOMPARE(line.segmentRect(0).left(), row.left());
+}
+
+void TestLyricLine::sizeFollowsLayout()
+{
+    LyricLine line;
+    line.setFont(monoFont());
+    line.setLetterSpacing(0);
+    const double adv = charAdvance(monoFont());
+    line.setWidth(40 * adv);
+    line.setSegments(segmentsOf(QStringList(12, u"abc "_s)));
+    QCOMPARE(line.rowCount(), 2);
+    QVERIFY(qAbs(line.implicitWidth() - 47 * adv) < 0.01);
+    QCOMPARE(line.implicitHeight(), 2 * 1.5 * 20);
+
+    line.setLineHeight(2);
+    QCOMPARE(line.rowCount(), 2);
+    QCOMPARE(line.implicitHeight(), 2 * 2.0 * 20);
+
+    // Readings take room above every row, and none when hidden.
+    QList<LyricSegment> withReading = segmentsOf(QStringList(12, u"abc "_s));
+    withReading[0].parts = { LyricPart { u"abc "_s, u"x"_s, 0, 1 } };
+    line.setSegments(withReading);
+    QCOMPARE(line.rowCount(), 2);
+    const double withRuby = line.implicitHeight();
+    QVERIFY(withRuby > 2 * 2.0 * 20);
+    QCOMPARE(line.rowRect(1).top(), withRuby / 2);
+    line.setRubyVisible(false);
+    QCOMPARE(line.rowCount(), 2);
+    QCOMPARE(line.implicitHeight(), 2 * 2.0 * 20);
+}
+
+void TestLyricLine::fillStates()
+{
+    LyricLine line;
+    line.setSegments(segmentsOf({ u"a"_s, u"b"_s, u"c"_s }, 10, 2)); // 10–12, 12–14, 14–16
+    line.setTime(13);
+    QCOMPARE(line.progress(0), 0.0); // Future ignores the time
+    line.setFill(LyricLine::Fill::Current);
+    QCOMPARE(line.progress(0), 1.0);
+    QCOMPARE(line.progress(1), 0.5);
+    QCOMPARE(line.progress(2), 0.0);
+    line.setTime(15.5);
+    QCOMPARE(line.progress(1), 1.0);
+    QCOMPARE(line.progress(2), 0.75);
+    line.setFill(LyricLine::Fill::Past);
+    QCOMPARE(line.progress(2), 1.0);
+    line.setFill(LyricLine::Fill::Future);
+    QCOMPARE(line.progress(0), 0.0);
+}
+
+void TestLyricLine::hitTesting()
+{
+    LyricLine line;
+    line.setFont(monoFont());
+    line.setLetterSpacing(0);
+    const double adv = charAdvance(monoFont());
+    line.setWidth(10 * adv);
+    line.setHorizontalAlignment(LyricLine::AlignHCenter);
+    line.setSegments(segmentsOf({ u"abc "_s, u"def "_s, u"ghi "_s, u"jk"_s })); // rows "abc def" and "ghi jk"
+    QCOMPARE(line.rowCount(), 2);
+    const QRectF row0 = line.rowRect(0);
+    const QRectF row1 = line.rowRect(1);
+    const double y0 = row0.center().y();
+    const double y1 = row1.center().y();
+    QCOMPARE(line.segmentAt(QPointF(row0.left() + 0.5 * adv, y0)), 0);
+    QCOMPARE(line.segmentAt(QPointF(row0.left() + 3.5 * adv, y0)), 0); // its trailing blank
+    QCOMPARE(line.segmentAt(QPointF(row0.left() + 4.5 * adv, y0)), 1);
+    QCOMPARE(line.segmentAt(QPointF(row1.left() + 5.5 * adv, y1)), 3);
+    QCOMPARE(line.segmentAt(QPointF(row0.left() - 1, y0)), -1);
+    QCOMPARE(line.segmentAt(QPointF(row1.left() + 6.5 * adv, y1)), -1);
+    QCOMPARE(line.segmentAt(QPointF(row0.left() + adv, row1.bottom() + 1)), -1);
+    QCOMPARE(line.segmentAt(QPointF(row0.left() + adv, -1)), -1);
+    QCOMPARE(line.segmentRect(2), QRectF(row1.left(), row1.top(), 4 * adv, row1.height()));
+}
+
+void TestLyricLine::fillSplitsAtHardEdge_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<double>("p1");
+    QTest::addRow("a quarter") << 1.25 << 0.25;
+    QTest::addRow("half") << 1.5 << 0.5;
+    QTest::addRow("nearly all") << 1.9 << 0.9;
+}
+
+void TestLyricLine::fillSplitsAtHardEdge()
+{
+    QFETCH(double, time);
+    QFETCH(double, p1);
+    Stage stage;
+    QFont font = monoFont(40);
+    stage.line->setFont(font);
+    stage.line->setSegments(segmentsOf(QStringList(3, block)));
+    stage.line->setFill(LyricLine::Fill::Current);
+    stage.line->setTime(time);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    const QImage shot = stage.grab();
+
+    const vell::LyricLayout &layout = stage.line->layout();
+    QCOMPARE(layout.runs.size(), 3);
+    const QPointF origin = stage.line->position();
+    const double y = origin.y() + layout.rows[0].baseline - 0.3 * 40;
+    const vell::LyricRun &first = layout.runs[0];
+    const vell::LyricRun &mid = layout.runs[1];
+    const vell::LyricRun &last = layout.runs[2];
+    const double dpr = shot.devicePixelRatio();
+    // The edge falls on a device-pixel boundary, and the pixels on either side of it are pure: no blend.
+    const int edge = int(std::lround(origin.x() * dpr)) + int(std::lround((mid.baseX + p1 * mid.fillWidth) * dpr));
+    const int deviceY = int(y * dpr);
+
+    QVERIFY(isColor(shot, QPointF(origin.x() + first.baseX + first.fillWidth / 2, y), sung));
+    QVERIFY(isColor(shot, QPointF(origin.x() + mid.baseX + 2, y), sung));
+    QVERIFY(isDeviceColor(shot, QPoint(edge - 1, deviceY), sung));
+    QVERIFY(isDeviceColor(shot, QPoint(edge, deviceY), unsung));
+    QVERIFY(isColor(shot, QPointF((edge / dpr + origin.x() + mid.baseX + mid.fillWidth) / 2, y), unsung));
+    QVERIFY(isColor(shot, QPointF(origin.x() + last.baseX + last.fillWidth / 2, y), unsung));
+}
+
+void TestLyricLine::partsAndReadingsFillInStep()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    // One token of two parts, each with a reading; p = 0.75 fills the first part and half the second.
+    LyricSegment token { block + block, 0, 4, {} };
+    token.parts = { LyricPart { block, block + block, 0, 0.5 }, LyricPart { block, block + block, 0.5, 0.5 } };
+    stage.line->setSegments({ token });
+    stage.line->setFill(LyricLine::Fill::Current);
+    stage.line->setTime(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    const QImage shot = stage.grab();
+
+    const vell::LyricLayout &layout = stage.line->layout();
+    QCOMPARE(layout.runs.size(), 2);
+    const vell::LyricRow &row = layout.rows[0];
+    const QPointF o = stage.line->position();
+    const double baseY = o.y() + row.baseline - 0.3 * 40;
+    const double rubyY = o.y() + row.rubyBaseline - 0.3 * QFontInfo(layout.rubyFont).pixelSize();
+    const vell::LyricRun &p0 = layout.runs[0];
+    const vell::LyricRun &p1 = layout.runs[1];
+    QVERIFY(!p1.ruby.isEmpty());
+
+    QVERIFY(isColor(shot, QPointF(o.x() + p0.baseX + p0.fillWidth - 2, baseY), sung));
+    QVERIFY(isColor(shot, QPointF(o.x() + p0.rubyX + p0.rubyWidth - 2, rubyY), sung));
+    QVERIFY(isColor(shot, QPointF(o.x() + p1.baseX + 0.25 * p1.fillWidth, baseY), sung));
+    QVERIFY(isColor(shot, QPointF(o.x() + p1.baseX + 0.75 * p1.fillWidth, baseY), unsung));
+    QVERIFY(isColor(shot, QPointF(o.x() + p1.rubyX + 0.25 * p1.rubyWidth, rubyY), sung));
+    QVERIFY(isColor(shot, QPointF(o.x() + p1.rubyX + 0.75 * p1.rubyWidth, rubyY), unsung));
+}
+
+void TestLyricLine::marksFollowSetting()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    stage.line->setSegments(segmentsOf({ u"ab "_s, u"cd "_s, u"ef"_s }));
+    const QColor phrase(0, 255, 0);
+    stage.line->setPhraseColor(phrase);
+    stage.line->setSpans({ { 1, 2, u"f"_s } });
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+
+    const vell::LyricLayout &layout = stage.line->layout();
+    const QPointF o = stage.line->position();
+    const double y = o.y() + std::round(layout.rows[0].baseline + 0.14 * 40) + 1;
+    const double adv = charAdvance(monoFont(40));
+    const double inMark = o.x() + layout.runs[1].x + layout.runs[1].advance - adv / 2; // the blank after "cd"
+    const double beforeMark = o.x() + layout.runs[0].x + layout.runs[0].advance / 2;
+    QImage shot = stage.grab();
+    QVERIFY(isColor(shot, QPointF(inMark, y), phrase));
+    QVERIFY(isColor(shot, QPointF(beforeMark, y), Qt::black));
+
+    stage.line->setMarksVisible(false);
+    shot = stage.grab();
+    QVERIFY(isColor(shot, QPointF(inMark, y), Qt::black));
+}
+
+void TestLyricLine::timeAloneNeitherLaysOutNorRasterises()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    stage.line->setSegments(segmentsOf(QStringList(12, block), 0, 0.5));
+    stage.line->setFill(LyricLine::Fill::Current);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QImage shot = stage.grab();
+    const int layouts = stage.line->layoutCount();
+    const int rasters = stage.line->rasterCount();
+    QVERIFY(layouts > 0);
+    QCOMPARE(rasters, 1);
+
+    const vell::LyricRun &fifth = stage.line->layout().runs[4];
+    const QPointF at(stage.line->x() + fifth.baseX + fifth.fillWidth / 2,
+        stage.line->y() + stage.line->layout().rows[0].baseline - 12);
+    for (int frame = 0; frame < 30; ++frame) {
+        stage.line->setTime(frame * 0.2);
+        shot = stage.grab();
+    }
+    QCOMPARE(stage.line->layoutCount(), layouts);
+    QCOMPARE(stage.line->rasterCount(), rasters);
+    QVERIFY(isColor(shot, at, sung)); // the last frame really drew: time 5.8 is past the fifth segment
+
+    stage.line->setSungColor(QColor(255, 255, 0));
+    shot = stage.grab();
+    QCOMPARE(stage.line->layoutCount(), layouts);
+    QCOMPARE(stage.line->rasterCount(), rasters + 1);
+    QVERIFY(isColor(shot, at, QColor(255, 255, 0)));
+
+    stage.line->setWidth(300);
+    shot = stage.grab();
+    QCOMPARE(stage.line->layoutCount(), layouts + 1);
+}
+
+void TestLyricLine::rendersAgainInAnotherWindow()
+{
+    Stage first;
+    first.line->setFont(monoFont(40));
+    first.line->setSegments(segmentsOf(QStringList(2, block)));
+    first.line->setFill(LyricLine::Fill::Past);
+    QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+    first.grab();
+
+    QQuickWindow second;
+    second.setColor(Qt::black);
+    second.resize(600, 200);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    first.line->setParentItem(second.contentItem());
+    const vell::LyricRun &run = first.line->layout().runs[0];
+    const QPointF at(first.line->x() + run.baseX + run.fillWidth / 2,
+        first.line->y() + first.line->layout().rows[0].baseline - 12);
+    QVERIFY(isColor(grabOf(second), at, sung));
+    QVERIFY(isColor(first.grab(), at, Qt::black));
+}
+
+void TestLyricLine::fromQml()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vell.Learn
+        LyricLine {
+            width: 400
+            horizontalAlignment: LyricLine.AlignHCenter
+            fill: LyricLine.Current
+            time: 1.5
+            segments: [
+                { text: "夢を ", a: 0, b: 1, parts: [ { text: "夢", ruby: "ゆめ", ps: 0, pl: 0.5 },
+                                                     { text: "を ", ruby: "", ps: 0.5, pl: 0.5 } ] },
+                { text: "見た", a: 1, b: 2 }
+            ]
+            spans: [ { from: 0, to: 1, kind: "g" } ]
+        }
+    )",
+        QUrl(u"qrc:/tst_lyricline/Line.qml"_s));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto *line = qobject_cast<LyricLine *>(object.get());
+    QVERIFY(line);
+    QCOMPARE(line->segmentList().size(), 2);
+    const LyricSegment &first = line->segmentList()[0];
+    QCOMPARE(first.parts.size(), 2);
+    QCOMPARE(first.parts[0], (LyricPart { u"夢"_s, u"ゆめ"_s, 0, 0.5 }));
+    QCOMPARE(first.parts[1].ps, 0.5);
+    QCOMPARE(line->spanList(), (QList<vell::LyricSpan> { { 0, 1, u"g"_s } }));
+    QCOMPARE(line->progress(1), 0.5);
+    QCOMPARE(line->horizontalAlignment(), LyricLine::AlignHCenter);
+    QVERIFY(line->layout().hasRuby);
+    QCOMPARE(line->segmentsVariant().size(), 2);
+}
+
+QTEST_MAIN(TestLyricLine)
+#include "tst_lyricline.moc"
