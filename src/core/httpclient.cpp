@@ -13,7 +13,8 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 HttpClient::HttpClient(QList<QUrl> allowedOrigins, QObject *parent)
-    : QObject(parent), m_origins(std::move(allowedOrigins))
+    : QObject(parent)
+    , m_origins(std::move(allowedOrigins))
 {
     m_nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }

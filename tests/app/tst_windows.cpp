@@ -116,7 +116,9 @@ void TestWindows::marks()
 class RecordingBridge : public vell::PreviewBridge
 {
 public:
-    RecordingBridge() : vell::PreviewBridge(vell::Deployment::production()) { }
+    RecordingBridge()
+        : vell::PreviewBridge(vell::Deployment::production())
+    { }
     void openExternal(const QUrl &url) override { opened << url.toString(); }
     QStringList opened;
 };

@@ -13,7 +13,8 @@ using namespace Qt::StringLiterals;
 class TinyServer : public QTcpServer
 {
 public:
-    explicit TinyServer(QByteArray reply) : m_reply(std::move(reply))
+    explicit TinyServer(QByteArray reply)
+        : m_reply(std::move(reply))
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {

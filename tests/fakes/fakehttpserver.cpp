@@ -67,7 +67,8 @@ QList<std::pair<QString, QString>> decodeForm(const QByteArray &query)
     return items;
 }
 
-FakeHttpServer::FakeHttpServer(QObject *parent) : QAbstractHttpServer(parent)
+FakeHttpServer::FakeHttpServer(QObject *parent)
+    : QAbstractHttpServer(parent)
 { }
 
 quint16 FakeHttpServer::start(quint16 port)

@@ -111,7 +111,9 @@ QStringList FakeLrclib::tokens(const QString &normalised)
     return list;
 }
 
-FakeLrclib::FakeLrclib(FakeHttpServer &server, QStringList mounts) : m_server(server), m_mounts(std::move(mounts))
+FakeLrclib::FakeLrclib(FakeHttpServer &server, QStringList mounts)
+    : m_server(server)
+    , m_mounts(std::move(mounts))
 {
     for (const QString &mount : std::as_const(m_mounts)) {
         auto get = [this](const FakeRequest &r) { return this->get(r); };

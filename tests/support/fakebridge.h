@@ -20,15 +20,14 @@ public:
     explicit FakeBridge(bool shell = true, QObject *parent = nullptr)
         : Bridge(parent)
         , m_shell(shell)
-    {
-    }
+    { }
 
     bool inShell() const override { return m_shell; }
     QString windowLabel() const override { return label; }
 
     QCoro::Task<Reply> callCommand(QString name, Json args = Json::object()) override
     {
-        calls.append({name, args});
+        calls.append({ name, args });
         if (handler)
             co_return handler(name, args);
         co_return replies.value(name, Reply::success());

@@ -6,11 +6,15 @@ namespace vell::backend {
 using namespace Qt::StringLiterals;
 
 Args::Args(QString command, const Json &arguments)
-    : m_command(std::move(command)), m_args(arguments.is_object() ? arguments : Json::object())
+    : m_command(std::move(command))
+    , m_args(arguments.is_object() ? arguments : Json::object())
 { }
 
 Args::Args(QString command, QString parentKey, const Json &arguments, Args *parent)
-    : m_command(std::move(command)), m_parentKey(std::move(parentKey)), m_args(arguments), m_parent(parent)
+    : m_command(std::move(command))
+    , m_parentKey(std::move(parentKey))
+    , m_args(arguments)
+    , m_parent(parent)
 { }
 
 QString Args::describe(const Json &value)

@@ -8,7 +8,8 @@ namespace vell::backend {
 
 using namespace Qt::StringLiterals;
 
-DemoPlayer::DemoPlayer(Clock clock) : m_clock(std::move(clock))
+DemoPlayer::DemoPlayer(Clock clock)
+    : m_clock(std::move(clock))
 { }
 
 DemoPlayer::Instant DemoPlayer::now() const

@@ -11,7 +11,8 @@ namespace vell::backend {
 using namespace Qt::StringLiterals;
 
 PlayerService::PlayerService(std::unique_ptr<PlayerPlatform> platform, DemoPlayer::Clock demoClock)
-    : m_platform(std::move(platform)), m_demo(std::move(demoClock))
+    : m_platform(std::move(platform))
+    , m_demo(std::move(demoClock))
 { }
 
 PlayerService::~PlayerService() = default;

@@ -10,7 +10,9 @@
 
 namespace vell::backend {
 
-Poller::Poller(PlayerService &service, Emit emit) : m_service(service), m_emit(std::move(emit))
+Poller::Poller(PlayerService &service, Emit emit)
+    : m_service(service)
+    , m_emit(std::move(emit))
 { }
 
 Poller::~Poller()

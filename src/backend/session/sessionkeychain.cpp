@@ -54,7 +54,8 @@ QString SessionKeychain::account()
     return u"refresh-token"_s;
 }
 
-SessionKeychain::SessionKeychain(QString service) : m_service(std::move(service))
+SessionKeychain::SessionKeychain(QString service)
+    : m_service(std::move(service))
 { }
 
 QCoro::Task<Reply> SessionKeychain::load() const

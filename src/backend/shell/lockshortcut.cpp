@@ -64,7 +64,8 @@ ModifierBits modifierBits(xcb_connection_t *c, xcb_key_symbols_t *syms)
 } // namespace
 
 LockShortcut::LockShortcut(std::function<void()> onPress, QObject *parent)
-    : QObject(parent), m_onPress(std::move(onPress))
+    : QObject(parent)
+    , m_onPress(std::move(onPress))
 { }
 
 LockShortcut::~LockShortcut()

@@ -23,7 +23,10 @@ Json OverlayStatus::toJson() const
 }
 
 OverlayControl::OverlayControl(QWindow *main, QWindow *overlay, EventBus *bus, QObject *parent)
-    : QObject(parent), m_main(main), m_overlay(overlay), m_bus(bus)
+    : QObject(parent)
+    , m_main(main)
+    , m_overlay(overlay)
+    , m_bus(bus)
 {
     if (m_overlay)
         m_overlay->installEventFilter(this);

@@ -20,7 +20,8 @@ constexpr qint64 MaxMessage = 64 * 1024;
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
-    : QObject(parent), m_name(name.isEmpty() ? defaultName() : std::move(name))
+    : QObject(parent)
+    , m_name(name.isEmpty() ? defaultName() : std::move(name))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);

@@ -104,7 +104,9 @@ void applyOverlayX11Hints(QWindow *window)
 } // namespace windows
 
 CloseToHide::CloseToHide(QWindow *window, std::function<void()> onClose)
-    : QObject(window), m_window(window), m_onClose(std::move(onClose))
+    : QObject(window)
+    , m_window(window)
+    , m_onClose(std::move(onClose))
 {
     window->installEventFilter(this);
 }

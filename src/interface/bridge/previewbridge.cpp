@@ -8,7 +8,9 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 PreviewBridge::PreviewBridge(const Deployment &deployment, QString label, QObject *parent)
-    : Bridge(parent), m_label(std::move(label)), m_http(deployment.httpOrigins())
+    : Bridge(parent)
+    , m_label(std::move(label))
+    , m_http(deployment.httpOrigins())
 { }
 
 QString PreviewBridge::rejectionText(const QString &command)

@@ -9,7 +9,9 @@ namespace vell {
 
 using namespace Qt::StringLiterals;
 
-Translator::Translator(const QString &lang, QObject *parent) : QObject(parent), m_lang(lang)
+Translator::Translator(const QString &lang, QObject *parent)
+    : QObject(parent)
+    , m_lang(lang)
 { }
 
 QString Translator::localeTag() const

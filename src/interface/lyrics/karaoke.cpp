@@ -142,8 +142,8 @@ int runWeight(QStringView run)
     const qsizetype n = kept.size();
     if (n > 2 && kept[n - 1] == u'e' && kept[n - 2] != u'l') {
         const char32_t before = kept[n - 2];
-        const bool vowelE = before == u'a' || before == u'e' || before == u'i' || before == u'o' || before == u'u'
-            || before == u'y';
+        const bool vowelE
+            = before == u'a' || before == u'e' || before == u'i' || before == u'o' || before == u'u' || before == u'y';
         if (!vowelE)
             --groups; // silent final e
     }

@@ -14,8 +14,8 @@
 #include "interface/root/interface.h"
 
 #include <QFile>
-#include <QStyleHints>
 #include <QGuiApplication>
+#include <QStyleHints>
 
 #include <cmath>
 
@@ -45,15 +45,14 @@ QString lyricFamilyFor(const QString &lang)
 
 QVariantMap button(const QString &action, const QString &label, bool primary, const QString &glyph = {})
 {
-    return {{u"action"_s, action}, {u"label"_s, label}, {u"primary"_s, primary}, {u"glyph"_s, glyph}};
+    return { { u"action"_s, action }, { u"label"_s, label }, { u"primary"_s, primary }, { u"glyph"_s, glyph } };
 }
 
 } // namespace
 
 MainView::MainView(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 MainView::~MainView()
 {
@@ -80,8 +79,8 @@ void MainView::wire()
     const Deployment deployment = m_root->deployment();
 
     auto client = std::make_shared<LrclibClient>(bridge, deployment);
-    m_lyrics = std::make_unique<LyricsStore>(m_root->store(), settings,
-                                             [client](SongQuery q) { return client->findLyrics(std::move(q)); });
+    m_lyrics = std::make_unique<LyricsStore>(
+        m_root->store(), settings, [client](SongQuery q) { return client->findLyrics(std::move(q)); });
 
     connect(settings, &SettingsStore::uiLangChanged, this, [this] {
         Q_EMIT trChanged();
@@ -390,7 +389,7 @@ QString MainView::messageTitle() const
     switch (m_screen) {
     case stage::Screen::Access: {
         const QString players = t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied));
-        return t->t(u"stage.deniedTitle"_s, {{u"players"_s, players}});
+        return t->t(u"stage.deniedTitle"_s, { { u"players"_s, players } });
     }
     case stage::Screen::Idle:
         return t->t(u"stage.idleTitle"_s);
@@ -415,7 +414,7 @@ QString MainView::messageBody() const
     switch (m_screen) {
     case stage::Screen::Access: {
         const QString players = t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied));
-        return t->t(u"stage.deniedBody"_s, {{u"players"_s, players}});
+        return t->t(u"stage.deniedBody"_s, { { u"players"_s, players } });
     }
     case stage::Screen::Idle:
         return t->t(u"stage.idleBody"_s);
@@ -439,17 +438,17 @@ QVariantList MainView::messageButtons() const
     const Translator *t = tr();
     switch (m_screen) {
     case stage::Screen::Access:
-        return {button(u"openSettings"_s, t->t(u"stage.openSettings"_s), true),
-                button(u"tryDemo"_s, t->t(u"stage.tryDemo"_s), false)};
+        return { button(u"openSettings"_s, t->t(u"stage.openSettings"_s), true),
+            button(u"tryDemo"_s, t->t(u"stage.tryDemo"_s), false) };
     case stage::Screen::Idle:
     case stage::Screen::Unsupported:
     case stage::Screen::Preview:
-        return {button(u"tryDemo"_s, t->t(u"stage.tryDemo"_s), false)};
+        return { button(u"tryDemo"_s, t->t(u"stage.tryDemo"_s), false) };
     case stage::Screen::Error:
-        return {button(u"retry"_s, t->t(u"stage.retry"_s), true)};
+        return { button(u"retry"_s, t->t(u"stage.retry"_s), true) };
     case stage::Screen::NotFound:
-        return {button(u"import"_s, t->t(u"import.button"_s), true, u"file-up"_s),
-                button(u"retry"_s, t->t(u"stage.searchAgain"_s), false)};
+        return { button(u"import"_s, t->t(u"import.button"_s), true, u"file-up"_s),
+            button(u"retry"_s, t->t(u"stage.searchAgain"_s), false) };
     default:
         return {};
     }
@@ -469,9 +468,9 @@ void MainView::updateLines()
         for (const TimedLine &line : *m_lyrics->state().timed) {
             QVariantList segs;
             for (const TimedSeg &seg : line.segs)
-                segs << QVariantMap{{u"text"_s, seg.text}, {u"a"_s, seg.a}, {u"b"_s, seg.b}};
-            lines << QVariantMap{{u"start"_s, line.start}, {u"end"_s, line.end}, {u"text"_s, line.text},
-                                 {u"segs"_s, segs}};
+                segs << QVariantMap { { u"text"_s, seg.text }, { u"a"_s, seg.a }, { u"b"_s, seg.b } };
+            lines << QVariantMap { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
+                { u"segs"_s, segs } };
         }
     }
     if (lines == m_lines)
@@ -668,8 +667,8 @@ bool MainView::key(int key, int modifiers, bool editingText)
     case Action::SeekBack:
     case Action::SeekForward: {
         const auto &track = np->state().track;
-        const auto target = keys::arrowSeek(np->position(), track ? track->duration : 0, track.has_value(),
-                                            action == Action::SeekBack ? -1 : 1);
+        const auto target = keys::arrowSeek(
+            np->position(), track ? track->duration : 0, track.has_value(), action == Action::SeekBack ? -1 : 1);
         if (target)
             np->seek(*target);
         return true;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "interface/i18n/translator.h"
 #include "interface/main/notices.h"
+#include "interface/main/settings/themepalette.h"
 #include "interface/main/stagelogic.h"
+#include "interface/root/interface.h"
 
 #include <QColor>
 #include <QObject>
@@ -17,12 +20,9 @@
 
 namespace vell {
 
-class Interface;
 class LyricsStore;
 class NowPlayingStore;
 class SettingsStore;
-class ThemePalette;
-class Translator;
 
 // The main window's view model: every value its QML binds to, computed from the stores, and
 // every intent its controls forward. It also runs the per-frame step of the synced view.
@@ -97,7 +97,7 @@ public:
 
     Interface *root() const { return m_root; }
     void setRoot(Interface *root);
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
     bool inShell() const;

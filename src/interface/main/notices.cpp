@@ -5,7 +5,8 @@ namespace vell {
 
 using namespace Qt::StringLiterals;
 
-NoticeStore::NoticeStore(QObject *parent) : QObject(parent)
+NoticeStore::NoticeStore(QObject *parent)
+    : QObject(parent)
 {
     m_hide.setSingleShot(true);
     m_hide.setInterval(DurationMs);

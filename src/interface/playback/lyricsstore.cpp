@@ -110,7 +110,7 @@ QCoro::Task<> LyricsStore::run(PlayingTrack track, bool bypassCache)
     }
 
     QPointer<LyricsStore> self(this);
-    SongQuery query{track.title, track.artist, track.album, track.duration};
+    SongQuery query { track.title, track.artist, track.album, track.duration };
     const LrclibResult answer = co_await m_lookup(std::move(query));
     // A later load has started (another song, a retry): this answer is stale.
     if (!self || number != m_loads)

@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 PreviewDemoClock::PreviewDemoClock(double nowMs)
     : m_anchor(nowMs)
-{
-}
+{ }
 
 double PreviewDemoClock::position(double nowMs) const
 {

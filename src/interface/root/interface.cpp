@@ -22,8 +22,7 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     , m_deployment(std::move(deployment))
     , m_settings(new SettingsStore(store, this))
     , m_nowPlaying(new NowPlayingStore(bridge, &m_clock, this))
-{
-}
+{ }
 
 Interface::~Interface() = default;
 
@@ -41,6 +40,9 @@ QStringList Interface::marks() const
 
 QQuickWindow *Interface::createWindow(QQmlEngine &engine)
 {
+    // Our modules live at qrc:/Vell/…; Qt 6.4 does not look there by itself.
+    if (!engine.importPathList().contains(u"qrc:/"_s))
+        engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine, QUrl(u"qrc:/Vell/Window/Window.qml"_s));
     if (component.isError()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

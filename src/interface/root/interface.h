@@ -31,7 +31,7 @@ class Interface : public QObject
     Q_PROPERTY(QString label READ label CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
-              QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~Interface() override;
 
     bool inShell() const { return m_bridge->inShell(); }

@@ -6,7 +6,9 @@
 namespace vell {
 
 ShellBridge::ShellBridge(backend::Backend *backend, QString label, QObject *parent)
-    : Bridge(parent), m_backend(backend), m_label(std::move(label))
+    : Bridge(parent)
+    , m_backend(backend)
+    , m_label(std::move(label))
 { }
 
 QCoro::Task<Reply> ShellBridge::callCommand(QString name, Json args)

@@ -17,6 +17,10 @@ Window {
     Loader {
         anchors.fill: parent
         active: !window.root.overlayMode
-        sourceComponent: MainSurface { root: window.root }
+        sourceComponent: mainSurface
+    }
+    Component {
+        id: mainSurface
+        MainSurface { root: window.root }
     }
 }

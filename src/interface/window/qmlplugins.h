@@ -7,5 +7,6 @@
 
 Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_LearnPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_MainPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_WindowPlugin)

@@ -69,7 +69,9 @@ class FakePlayer : public QDBusVirtualObject
 {
 public:
     FakePlayer(QString stateFile, QString logFile)
-        : m_stateFile(std::move(stateFile)), m_logFile(std::move(logFile)) { }
+        : m_stateFile(std::move(stateFile))
+        , m_logFile(std::move(logFile))
+    { }
 
     QString introspect(const QString &) const override
     {

@@ -53,7 +53,9 @@ class FakePlayer
 {
 public:
     FakePlayer(const QString &busName, const QJsonObject &state, const QString &dir)
-        : m_name(busName), m_state(dir + u"/"_s + busName + u".json"_s), m_log(dir + u"/"_s + busName + u".log"_s)
+        : m_name(busName)
+        , m_state(dir + u"/"_s + busName + u".json"_s)
+        , m_log(dir + u"/"_s + busName + u".log"_s)
     {
         setState(state);
         QFile::remove(m_log);

@@ -22,7 +22,9 @@ namespace {
 class CountingWindow : public QRasterWindow
 {
 public:
-    explicit CountingWindow(QColor colour) : m_colour(colour) { }
+    explicit CountingWindow(QColor colour)
+        : m_colour(colour)
+    { }
     int presses = 0;
 
 protected:

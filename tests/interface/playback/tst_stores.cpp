@@ -72,7 +72,7 @@ void TestStores::init()
 {
     m_kv = std::make_unique<vell::KeyValueStore>(
         m_dir.filePath(u"kv-%1.sqlite3"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))));
-    m_settings = std::make_unique<vell::SettingsStore>(m_kv.get(), QStringList{u"en-US"_s});
+    m_settings = std::make_unique<vell::SettingsStore>(m_kv.get(), QStringList { u"en-US"_s });
     m_asked.clear();
     m_answers.clear();
     m_delays.clear();
@@ -103,7 +103,8 @@ void TestStores::importWinsOverCache()
 {
     vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
     const auto song = track(u"A"_s);
-    m_answers[u"A"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 7));
+    m_answers[u"A"_s]
+        = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 7));
     store.load(song);
     QTRY_COMPARE(store.state().status, u"ready"_s);
     QCOMPARE(store.state().result->origin, u"lrclib"_s);
@@ -115,7 +116,7 @@ void TestStores::importWinsOverCache()
 
     store.clearImport(song);
     QCOMPARE(store.state().result->origin, u"lrclib"_s);
-    QCOMPARE(m_asked, QStringList{u"A"_s}); // the cache answered, no second request
+    QCOMPARE(m_asked, QStringList { u"A"_s }); // the cache answered, no second request
     QVERIFY(!store.readMap(vell::LyricsStore::ImportsKey).contains(vell::toStd(vell::songKey(song))));
 }
 
@@ -160,8 +161,9 @@ void TestStores::cachedNoneNeedsARetry()
     vell::LyricsStore again(m_kv.get(), m_settings.get(), lookup());
     again.load(track(u"N"_s));
     QCOMPARE(again.state().status, u"ready"_s);
-    QCOMPARE(m_asked, QStringList{u"N"_s});
-    m_answers[u"N"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 1));
+    QCOMPARE(m_asked, QStringList { u"N"_s });
+    m_answers[u"N"_s]
+        = vell::LrclibResult::success(vell::LyricsDoc::synced(QString::fromUtf8(syncedLrc), u"lrclib"_s, 1));
     again.retry(track(u"N"_s));
     QTRY_COMPARE(again.state().result->kind, vell::LyricsDoc::Kind::Synced);
     QCOMPARE(m_asked.size(), 2);
@@ -256,7 +258,7 @@ void TestStores::skipDuringDemoSendsNothing()
     report.track = track(u"M"_s);
     store.apply(report, clock.now());
     store.skip(u"next"_s);
-    QCOMPARE(bridge.commandNames(), QStringList{u"player_command"_s});
+    QCOMPARE(bridge.commandNames(), QStringList { u"player_command"_s });
     QVERIFY(bridge.calls.last().second["source"] == "music");
     QVERIFY(bridge.calls.last().second["action"] == "next");
 }

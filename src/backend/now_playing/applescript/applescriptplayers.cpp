@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 using namespace applescript;
 
 AppleScriptPlayers::AppleScriptPlayers(ScriptRunner runner, SpotifyPresence presence)
-    : m_runner(std::move(runner)), m_presence(std::move(presence))
+    : m_runner(std::move(runner))
+    , m_presence(std::move(presence))
 { }
 
 bool AppleScriptPlayers::spotifyPresent()

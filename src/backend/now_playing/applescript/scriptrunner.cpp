@@ -12,7 +12,8 @@ QString ScriptRunner::defaultProgram()
     return u"/usr/bin/osascript"_s;
 }
 
-ScriptRunner::ScriptRunner(QString program) : m_program(std::move(program))
+ScriptRunner::ScriptRunner(QString program)
+    : m_program(std::move(program))
 { }
 
 ScriptResult ScriptRunner::run(const QStringList &lines) const

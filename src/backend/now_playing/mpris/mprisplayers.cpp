@@ -144,7 +144,9 @@ QString MprisPlayers::spotifyName()
     return NamePrefix + u"spotify"_s;
 }
 
-MprisPlayers::MprisPlayers(QDBusConnection bus, int timeoutMs) : m_bus(std::move(bus)), m_timeoutMs(timeoutMs)
+MprisPlayers::MprisPlayers(QDBusConnection bus, int timeoutMs)
+    : m_bus(std::move(bus))
+    , m_timeoutMs(timeoutMs)
 { }
 
 PlayerSource MprisPlayers::sourceOf(const QString &busName)

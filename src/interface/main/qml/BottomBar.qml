@@ -126,7 +126,7 @@ Rectangle {
             text: bar.view.originText
             color: bar.palette.muted
             font.family: "Geist Variable"
-            font.pixelSize: 11.5
+            font.pointSize: 11.5 * 0.75 // 11.5 px
             maximumLineCount: 1
         }
         VButton {

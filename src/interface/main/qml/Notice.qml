@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
+import Vell.Root
 import Vell.Main
 
 // The notice pill: fades in rising 12 px, leaves the same way, never catches the pointer.

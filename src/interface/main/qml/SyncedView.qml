@@ -83,7 +83,7 @@ Item {
                         font.pixelSize: synced.view.fontSize
                         font.weight: Font.Bold
                         letterSpacing: 0.02 * synced.view.fontSize
-                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                        horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
                         sungColor: synced.palette.sung
                         unsungColor: synced.palette.unsung
                         fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future

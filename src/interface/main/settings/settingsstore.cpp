@@ -15,7 +15,9 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 SettingsStore::SettingsStore(KeyValueStore *storage, const QStringList &systemLanguages, QObject *parent)
-    : QObject(parent), m_storage(storage), m_palette(new ThemePalette(this))
+    : QObject(parent)
+    , m_storage(storage)
+    , m_palette(new ThemePalette(this))
 {
     const QString system = i18n::systemLanguage(systemLanguages);
     m_detectedUiLang = i18n::detectUiLanguage(system);

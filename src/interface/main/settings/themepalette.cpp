@@ -3,7 +3,8 @@
 
 namespace vell {
 
-ThemePalette::ThemePalette(QObject *parent) : QObject(parent)
+ThemePalette::ThemePalette(QObject *parent)
+    : QObject(parent)
 {
     setRecord(theme::builtIns().first());
 }
