@@ -105,9 +105,10 @@ void MainView::wire()
             m_lyrics->load(*nowPlaying->state().track);
     });
     connect(m_lyrics.get(), &LyricsStore::changed, this, [this] {
-        updateLines();
         updateScreen();
+        updateLines();
         Q_EMIT lyricsChanged();
+        tick();
     });
     sendTrayLabels();
     updateScreen();
@@ -363,6 +364,7 @@ void MainView::updateScreen()
     const stage::Screen next = stage::choose(in);
     if (next != m_screen) {
         m_screen = next;
+        m_currentIndex = -2;
         Q_EMIT screenChanged();
     } else if (m_screen == stage::Screen::Access) {
         Q_EMIT screenChanged(); // the list of players may have changed

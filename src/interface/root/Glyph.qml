@@ -48,7 +48,6 @@ Item {
     readonly property bool filled: glyph.filledPaths[glyph.name] !== undefined
 
     Shape {
-        anchors.fill: parent
         // Multisampling gives the paths smooth edges at these small sizes.
         layer.enabled: true
         layer.samples: 4

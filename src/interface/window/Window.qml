@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Vell.Root
 import Vell.Main
 
+// (Unbound on purpose: the window is made from C++, outside any QML creation context.)
 // A window of the program: the main screens, or the desktop overlay. Created hidden; the
 // backend applies its policies and shows it.
 Window {

@@ -259,7 +259,7 @@ LyricLayout layoutLyricLine(const LyricLayoutInput &input)
     out.width = bounded ? input.width : out.naturalWidth;
 
     for (size_t r = 0; r < rows.size(); ++r) {
-        LyricRow row;
+        LayoutRow row;
         row.top = double(r) * rowHeight;
         row.height = rowHeight;
         row.textTop = row.top + rubySpace + halfLeading;
@@ -327,7 +327,7 @@ LyricLayout layoutLyricLine(const LyricLayoutInput &input)
 
 int lyricSegmentAt(const LyricLayout &layout, double x, double y)
 {
-    for (const LyricRow &row : layout.rows) {
+    for (const LayoutRow &row : layout.rows) {
         if (y < row.top || y >= row.top + row.height)
             continue;
         for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i) {

@@ -71,7 +71,7 @@ struct LyricRun {
     double from = 0, to = 1; // the share of the part's fill that this run shows
 };
 
-struct LyricRow {
+struct LayoutRow {
     double top = 0;
     double height = 0;
     double left = 0; // where the row's content starts after alignment
@@ -85,7 +85,7 @@ struct LyricRow {
 
 struct LyricLayout {
     QList<LyricRun> runs;
-    QList<LyricRow> rows;
+    QList<LayoutRow> rows;
     QFont baseFont; // with letter spacing
     QFont rubyFont;
     double pixelSize = 0;

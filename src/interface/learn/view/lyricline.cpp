@@ -138,7 +138,7 @@ std::vector<MarkBar> markBars(const LyricLayout &layout, const QList<LyricSpan> 
         else
             laneEnds[size_t(lane)] = to;
         for (int r = 0; r < layout.rows.size(); ++r) {
-            const LyricRow &row = layout.rows[r];
+            const LayoutRow &row = layout.rows[r];
             MarkBar bar { r, 0, 0, lane, span.kind == u"g"_s };
             bool any = false;
             for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
@@ -397,7 +397,7 @@ QRectF LyricLine::rowRect(int row)
     ensureLayout();
     if (row < 0 || row >= m_layout.rows.size())
         return {};
-    const LyricRow &r = m_layout.rows[row];
+    const LayoutRow &r = m_layout.rows[row];
     return QRectF(r.left, r.top, r.width, r.height);
 }
 
@@ -408,7 +408,7 @@ QRectF LyricLine::segmentRect(int segment)
     for (const LyricRun &run : std::as_const(m_layout.runs)) {
         if (run.segment != segment)
             continue;
-        const LyricRow &row = m_layout.rows[run.row];
+        const LayoutRow &row = m_layout.rows[run.row];
         box |= QRectF(run.x, row.top, run.advance, row.height);
     }
     return box;
@@ -533,7 +533,7 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
                 painter.scale(dpr, dpr);
                 painter.setPen(band == Sung ? m_sung : m_unsung);
                 for (const LyricRun &run : layout.runs) {
-                    const LyricRow &row = layout.rows[run.row];
+                    const LayoutRow &row = layout.rows[run.row];
                     painter.setFont(layout.baseFont);
                     painter.drawText(QPointF(run.baseX, row.baseline), run.text);
                     if (!run.ruby.isEmpty()) {
@@ -572,7 +572,7 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             return node;
         };
         for (int r = 0; r < layout.rows.size(); ++r) {
-            const LyricRow &row = layout.rows[r];
+            const LayoutRow &row = layout.rows[r];
             const int top = r == 0 ? 0 : int(std::lround(row.top * dpr));
             const int rowBottom
                 = r + 1 == layout.rows.size() ? line->bandHeight : int(std::lround((row.top + row.height) * dpr));

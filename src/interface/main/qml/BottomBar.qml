@@ -2,6 +2,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic
 import Vell.Main
 
 // Player controls, time, progress, the per-song offset and where the lyrics came from.
@@ -90,8 +91,10 @@ Rectangle {
 
         Row {
             spacing: 4
-            ToolTipArea { text: bar.view.tr.t("offset.title"); hovered: offsetHover.hovered }
             HoverHandler { id: offsetHover }
+            ToolTip.visible: offsetHover.hovered
+            ToolTip.delay: 600
+            ToolTip.text: bar.view.tr.t("offset.title")
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.view.tr.t("offset.label")

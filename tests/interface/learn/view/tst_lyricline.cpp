@@ -52,7 +52,7 @@ QList<LyricSegment> segmentsOf(const QStringList &texts, double start = 0, doubl
 QList<int> segmentsPerRow(const vell::LyricLayout &layout)
 {
     QList<int> counts;
-    for (const vell::LyricRow &row : layout.rows) {
+    for (const vell::LayoutRow &row : layout.rows) {
         QSet<int> segs;
         for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i)
             segs.insert(layout.runs[i].segment);
@@ -223,7 +223,7 @@ void TestLyricLine::balancedRows()
     input.width = widthInChars * charAdvance(input.font);
     const vell::LyricLayout layout = vell::layoutLyricLine(input);
     QCOMPARE(segmentsPerRow(layout), rows);
-    for (const vell::LyricRow &row : layout.rows) {
+    for (const vell::LayoutRow &row : layout.rows) {
         if (input.width > 0)
             QVERIFY(row.width <= input.width + 0.01);
     }
@@ -416,7 +416,7 @@ void TestLyricLine::partsAndReadingsFillInStep()
 
     const vell::LyricLayout &layout = stage.line->layout();
     QCOMPARE(layout.runs.size(), 2);
-    const vell::LyricRow &row = layout.rows[0];
+    const vell::LayoutRow &row = layout.rows[0];
     const QPointF o = stage.line->position();
     const double baseY = o.y() + row.baseline - 0.3 * 40;
     const double rubyY = o.y() + row.rubyBaseline - 0.3 * QFontInfo(layout.rubyFont).pixelSize();

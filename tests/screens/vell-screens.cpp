@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// vell-screens OUTDIR: one PNG per stage screen, theme and language, drawn by the real surfaces.
+#include "interface/assets/fonts.h"
+#include "interface/main/mainview.h"
+#include "interface/main/settings/settingsstore.h"
+#include "interface/playback/lyricsstore.h"
+#include "interface/playback/nowplayingstore.h"
+#include "interface/root/interface.h"
+#include "interface/storage/keyvaluestore.h"
+#include "interface/window/qmlplugins.h"
+#include "support/fakebridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using vell::Json;
+
+namespace {
+
+const QString demoLrc = u"[ti:Paper Moon]\n[ar:Aki]\n[00:01.00]きみのこえが きこえる\n[00:05.00]よるの まちに ひかる\n"
+                        u"[00:09.00]ちいさな ほしを かぞえて\n[00:13.00]あしたへ あるいて いこう\n[00:17.00]\n"_s;
+
+vell::PlayingTrack song(const QString &title, double position, bool playing = false)
+{
+    vell::PlayingTrack t;
+    t.source = u"spotify"_s;
+    t.title = title;
+    t.artist = u"Aki"_s;
+    t.album = u"Night Walk"_s;
+    t.duration = 214;
+    t.position = position;
+    t.playing = playing;
+    t.trackId = title;
+    return t;
+}
+
+struct Scene {
+    QString name;
+    QString theme;
+    QString lang;
+    std::function<void(vell::Interface &, vell::MainView &, vell::KeyValueStore &)> setUp;
+    bool shell = true;
+};
+
+void cache(vell::KeyValueStore &kv, const vell::PlayingTrack &t, const vell::LyricsDoc &doc)
+{
+    Json map = Json::object();
+    Json entry = Json::object();
+    entry["r"] = doc.toJson();
+    entry["at"] = 1;
+    map[vell::toStd(vell::songKey(t))] = entry;
+    kv.set(u"vell.lyrics.v1"_s, vell::dumpJsonQ(map));
+}
+
+void report(vell::Interface &root, std::optional<vell::PlayingTrack> track, QStringList denied = {}, bool supported = true)
+{
+    vell::NowPlaying r;
+    r.track = std::move(track);
+    r.denied = std::move(denied);
+    r.supported = supported;
+    root.nowPlaying()->apply(r, root.clock()->now());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vell-screens OUTDIR [NAME-FILTER]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(out);
+    vell::registerFonts();
+    QQuickStyle::setStyle(u"Basic"_s);
+
+    QList<Scene> scenes;
+    for (const QString &lang : {u"zh-TW"_s, u"en"_s}) {
+        for (const QString &theme : {u"strawberry"_s, u"milk"_s}) {
+            scenes << Scene{u"synced"_s, theme, lang, [](auto &root, auto &view, auto &) {
+                                const auto t = song(u"Paper Moon"_s, 6.6);
+                                report(root, t);
+                                view.lyrics()->importLrc(t, demoLrc);
+                            }};
+        }
+        const QString theme = u"strawberry"_s;
+        scenes << Scene{u"idle"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, std::nullopt); }};
+        scenes << Scene{u"access"_s, theme, lang, [](auto &root, auto &, auto &) {
+                            report(root, std::nullopt, {u"music"_s, u"spotify"_s});
+                        }};
+        scenes << Scene{u"unsupported"_s, theme, lang, [](auto &root, auto &, auto &) {
+                            report(root, std::nullopt, {}, false);
+                        }};
+        scenes << Scene{u"preview"_s, theme, lang, [](auto &, auto &, auto &) {}, false};
+        scenes << Scene{u"error"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, song(u"Lost"_s, 3)); }};
+        scenes << Scene{u"notFound"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                            cache(kv, song(u"Rare"_s, 3), vell::LyricsDoc::none());
+                            report(root, song(u"Rare"_s, 3));
+                        }};
+        scenes << Scene{u"instrumental"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                            cache(kv, song(u"Calm"_s, 3), vell::LyricsDoc::instrumental());
+                            report(root, song(u"Calm"_s, 3));
+                        }};
+        scenes << Scene{u"plain"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                            cache(kv, song(u"Words"_s, 3),
+                                  vell::LyricsDoc::plain(u"First line of words\nSecond line\n\nAfter a blank"_s, 9));
+                            report(root, song(u"Words"_s, 3));
+                        }};
+        scenes << Scene{u"loading"_s, theme, lang, [](auto &root, auto &, auto &) {
+                            report(root, song(u"Slow"_s, 3));
+                        }};
+    }
+
+    int written = 0;
+    for (const Scene &scene : scenes) {
+        const QString file = u"%1/%2-%3-%4.png"_s.arg(out, scene.name, scene.theme, scene.lang);
+        if (!filter.isEmpty() && !file.contains(filter))
+            continue;
+        QTemporaryDir dir;
+        vell::KeyValueStore kv(dir.filePath(u"kv.sqlite3"_s));
+        vell::test::FakeBridge bridge(scene.shell);
+        // Lookups that never finish keep the loading screen up.
+        if (scene.name == u"loading")
+            bridge.handler = [](const QString &, const Json &) { return vell::Reply::success(); };
+        vell::Interface root(&bridge, &kv, false);
+        root.settings()->set(u"theme"_s, scene.theme);
+        root.settings()->set(u"uiLang"_s, scene.lang);
+        QQmlEngine engine;
+        QQuickWindow *window = root.createWindow(engine);
+        if (!window)
+            return 1;
+        window->resize(1100, 720);
+        window->show();
+        auto *view = window->findChild<vell::MainView *>();
+        if (!view)
+            return 1;
+        scene.setUp(root, *view, kv);
+        QTest::qWait(scene.name == u"loading" ? 500 : 900);
+        window->grabWindow().save(file);
+        std::printf("%s\n", qPrintable(file));
+        ++written;
+        delete window;
+    }
+    return written > 0 ? 0 : 1;
+}
