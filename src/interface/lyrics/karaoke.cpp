@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/karaoke.h"
 
+#include "interface/lyrics/textpool.h"
+
 #include "interface/learn/codepoints.h"
 #include "interface/learn/scriptclass.h"
 
@@ -14,6 +16,13 @@ using namespace karaoke;
 
 namespace {
 
+inline bool wordChar(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'\'';
+    return c == 0x2019 || QChar::isLetterOrNumber(c);
+}
+
 inline bool isKeptLetter(char32_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFF);
@@ -23,6 +32,48 @@ inline bool isVowel(char32_t c)
 {
     return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || c == u'y' || (c >= 0xE0 && c <= 0xFF);
 }
+
+// The syllable estimate, fed one code point at a time. Only a-z and U+00E0..U+00FF are kept;
+// vowel groups are counted over the kept letters alone.
+class RunWeigher
+{
+public:
+    void add(char32_t c)
+    {
+        ++m_codePoints;
+        const char32_t lower = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? c + 32 : c) : QChar::toLower(c);
+        if (!isKeptLetter(lower))
+            return;
+        ++m_kept;
+        m_beforeLast = m_last;
+        m_last = lower;
+        const bool vowel = isVowel(lower);
+        if (vowel && !m_inVowels)
+            ++m_groups;
+        m_inVowels = vowel;
+    }
+
+    int weight() const
+    {
+        if (m_kept == 0)
+            return int(std::max<qsizetype>(1, (m_codePoints + 1) / 2));
+        int groups = m_groups;
+        if (m_kept > 2 && m_last == u'e' && m_beforeLast != u'l') {
+            const char32_t b = m_beforeLast;
+            if (!(b == u'a' || b == u'e' || b == u'i' || b == u'o' || b == u'u' || b == u'y'))
+                --groups; // silent final e
+        }
+        return std::max(1, groups);
+    }
+
+private:
+    qsizetype m_codePoints = 0;
+    qsizetype m_kept = 0;
+    int m_groups = 0;
+    bool m_inVowels = false;
+    char32_t m_last = 0;
+    char32_t m_beforeLast = 0;
+};
 
 // The weight of a CJK character, or a negative value for any other character: one script lookup.
 inline double cjkWeight(char32_t c)
@@ -59,12 +110,12 @@ UnitSpans unitSpans(QStringView text)
     const QChar *const base = text.data();
     const QChar *p = base;
     const QChar *const end = p + text.size();
-    qsizetype runBegin = -1; // inside a run of non-CJK word characters
-    qsizetype runEnd = 0;
+    bool inRun = false; // inside a run of non-CJK word characters
+    RunWeigher run;
     auto closeRun = [&] {
-        if (runBegin >= 0) {
-            spans.last().weight = runWeight(text.sliced(runBegin, runEnd - runBegin));
-            runBegin = -1;
+        if (inRun) {
+            spans.last().weight = run.weight();
+            inRun = false;
         }
     };
     while (p != end) {
@@ -74,13 +125,14 @@ UnitSpans unitSpans(QStringView text)
         if (const double w = cjkWeight(c); w >= 0) {
             closeRun();
             spans.append({ at, after, w });
-        } else if (isWordChar(c)) {
-            if (runBegin < 0) {
-                runBegin = at;
+        } else if (wordChar(c)) {
+            if (!inRun) {
+                inRun = true;
+                run = RunWeigher();
                 spans.append({ at, after, 0 });
             }
+            run.add(c);
             spans.last().end = after;
-            runEnd = after;
         } else {
             // Blanks and punctuation ride on the unit before them.
             closeRun();
@@ -119,7 +171,7 @@ TimedLine wordTimedLine(const LrcLine &line, double s)
     return out;
 }
 
-TimedLine plainTimedLine(const LrcLine &line, double s)
+TimedLine plainTimedLine(TextPool &pool, const LrcLine &line, double s)
 {
     UnitSpans spans = unitSpans(line.text);
     double total = 0;
@@ -146,7 +198,7 @@ TimedLine plainTimedLine(const LrcLine &line, double s)
         const double a = start + duration * before / total;
         before += u.weight;
         const double b = k + 1 == spans.size() ? d : start + duration * before / total;
-        out.segs.append({ QString(text + u.begin, u.end - u.begin), a, std::max(a, b) });
+        out.segs.append({ pool.make(text + u.begin, text + u.end), a, std::max(a, b) });
     }
     return out;
 }
@@ -160,9 +212,7 @@ bool isCjkChar(char32_t c) noexcept
 
 bool isWordChar(char32_t c) noexcept
 {
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'\'';
-    return c == 0x2019 || QChar::isLetterOrNumber(c);
+    return wordChar(c);
 }
 
 bool isSmallKana(char32_t c) noexcept
@@ -196,35 +246,9 @@ bool isSmallKana(char32_t c) noexcept
 
 int runWeight(QStringView run)
 {
-    // Only a-z and U+00E0..U+00FF are kept, so one byte holds each.
-    QVarLengthArray<uchar, 64> kept;
-    qsizetype codePoints = 0;
-    forEachCodePoint(run, [&](char32_t c) {
-        ++codePoints;
-        const char32_t lower = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? c + 32 : c) : QChar::toLower(c);
-        if (isKeptLetter(lower))
-            kept.append(uchar(lower));
-    });
-    if (kept.isEmpty())
-        return int(std::max<qsizetype>(1, (codePoints + 1) / 2));
-
-    int groups = 0;
-    bool inVowels = false;
-    for (uchar c : kept) {
-        const bool vowel = isVowel(c);
-        if (vowel && !inVowels)
-            ++groups;
-        inVowels = vowel;
-    }
-    const qsizetype n = kept.size();
-    if (n > 2 && kept[n - 1] == u'e' && kept[n - 2] != u'l') {
-        const uchar before = kept[n - 2];
-        const bool vowelE = before == u'a' || before == u'e' || before == u'i' || before == u'o' || before == u'u'
-            || before == u'y';
-        if (!vowelE)
-            --groups; // silent final e
-    }
-    return std::max(1, groups);
+    RunWeigher weigher;
+    forEachCodePoint(run, [&weigher](char32_t c) { weigher.add(c); });
+    return weigher.weight();
 }
 
 QList<DisplayUnit> displayUnits(QStringView text)
@@ -251,6 +275,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
     out.reserve(lines.size());
     const bool sorted
         = std::is_sorted(lines.cbegin(), lines.cend(), [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; });
+    TextPool pool;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
@@ -262,7 +287,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
         if (QStringView(line.text).trimmed().isEmpty())
             continue;
         const double s = hardEnd(lines, i, next);
-        out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(line, s));
+        out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(pool, line, s));
     }
     return out;
 }
