@@ -63,9 +63,11 @@ QList<TimedLine> song200()
     QString lrc;
     for (int i = 0; i < 200; ++i) {
         const int ms = 2000 + i * 3500;
-        const QString stamp
-            = u"[%1:%2.%3]"_s.arg(ms / 60000, 2, 10, QChar(u'0')).arg(ms / 1000 % 60, 2, 10, QChar(u'0')).arg(ms % 1000 / 10, 2, 10, QChar(u'0'));
-        lrc += stamp + (i % 2 ? u"きみの声がとどく 夜空の向こう"_s : u"Every step across the silver thread tonight"_s) + u'\n';
+        const QString stamp = u"[%1:%2.%3]"_s.arg(ms / 60000, 2, 10, QChar(u'0'))
+                                  .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                                  .arg(ms % 1000 / 10, 2, 10, QChar(u'0'));
+        lrc += stamp + (i % 2 ? u"きみの声がとどく 夜空の向こう"_s : u"Every step across the silver thread tonight"_s)
+            + u'\n';
     }
     return buildTimedLines(parseLrc(lrc).lines);
 }
@@ -147,53 +149,53 @@ int main(int argc, char **argv)
         corpus.texts.append(QString::fromUtf8(bytes));
         corpus.bytes.append(bytes);
     }
-    std::printf("corpus: %lld files, %lld bytes, %lld lines\n", qint64(names.size()), corpus.totalBytes,
-        corpus.physicalLines);
+    std::printf(
+        "corpus: %lld files, %lld bytes, %lld lines\n", qint64(names.size()), corpus.totalBytes, corpus.physicalLines);
 
     qint64 count = 0;
     double secs = 0;
     if (wanted("parse")) {
-    secs = medianSeconds(
-        [&] {
-            qint64 n = 0;
-            for (const QString &text : std::as_const(corpus.texts))
-                n += parseLrc(text).lines.size();
-            return n;
-        },
-        &count);
-    report("parse", secs, corpus, count, "timed entries");
+        secs = medianSeconds(
+            [&] {
+                qint64 n = 0;
+                for (const QString &text : std::as_const(corpus.texts))
+                    n += parseLrc(text).lines.size();
+                return n;
+            },
+            &count);
+        report("parse", secs, corpus, count, "timed entries");
 
-    secs = medianSeconds(
-        [&] {
-            qint64 n = 0;
-            for (const QByteArray &bytes : std::as_const(corpus.bytes))
-                n += parseLrcUtf8(bytes).lines.size();
-            return n;
-        },
-        &count);
-    report("decode UTF-8 + parse", secs, corpus, count, "timed entries");
+        secs = medianSeconds(
+            [&] {
+                qint64 n = 0;
+                for (const QByteArray &bytes : std::as_const(corpus.bytes))
+                    n += parseLrcUtf8(bytes).lines.size();
+                return n;
+            },
+            &count);
+        report("decode UTF-8 + parse", secs, corpus, count, "timed entries");
     }
     if (wanted("timing")) {
 
-    secs = medianSeconds(
-        [&] {
-            qint64 n = 0;
-            for (const QString &text : std::as_const(corpus.texts))
-                n += buildTimedLines(parseLrc(text).lines).size();
-            return n;
-        },
-        &count);
-    report("parse + timing", secs, corpus, count, "timed lines");
+        secs = medianSeconds(
+            [&] {
+                qint64 n = 0;
+                for (const QString &text : std::as_const(corpus.texts))
+                    n += buildTimedLines(parseLrc(text).lines).size();
+                return n;
+            },
+            &count);
+        report("parse + timing", secs, corpus, count, "timed lines");
 
-    secs = medianSeconds(
-        [&] {
-            qint64 n = 0;
-            for (const QString &text : std::as_const(corpus.texts))
-                n += prepareLyrics(LyricsDoc::synced(text, u"import"_s)).timed->size();
-            return n;
-        },
-        &count);
-    report("prepare (+ language guess)", secs, corpus, count, "timed lines");
+        secs = medianSeconds(
+            [&] {
+                qint64 n = 0;
+                for (const QString &text : std::as_const(corpus.texts))
+                    n += prepareLyrics(LyricsDoc::synced(text, u"import"_s)).timed->size();
+                return n;
+            },
+            &count);
+        report("prepare (+ language guess)", secs, corpus, count, "timed lines");
     }
     if (wanted("frame"))
         frameCost();

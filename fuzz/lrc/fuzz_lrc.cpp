@@ -73,7 +73,8 @@ void check(const QString &text)
     const QStringList analysed = prepareAnalysisLines(timed);
     require(analysed.size() <= 150, "at most 150 lines");
     for (const QString &line : analysed)
-        require(!line.isEmpty() && line.size() <= 200 && line == normalizeLine(line), "analysis line normalised once and for all");
+        require(!line.isEmpty() && line.size() <= 200 && line == normalizeLine(line),
+            "analysis line normalised once and for all");
     require(analysisKey(lang, lang, analysed).size() == 64, "64 hex digits");
 }
 

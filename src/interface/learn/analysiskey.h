@@ -19,9 +19,12 @@ QStringList prepareAnalysisLines(const QStringList &texts);
 
 // The same over any list of lines that carry a `text` (timed lines).
 template<typename Lines>
-    requires requires(const Lines &lines) {
-        { std::begin(lines)->text } -> std::convertible_to<QString>;
-    }
+requires requires(const Lines &lines)
+{
+    {
+        std::begin(lines)->text
+        } -> std::convertible_to<QString>;
+}
 QStringList prepareAnalysisLines(const Lines &lines)
 {
     QStringList texts;

@@ -21,8 +21,7 @@ inline char32_t nextCodePoint(const QChar *&p, const QChar *end) noexcept
 }
 
 // Calls `f(codePoint)` for each code point of `text`.
-template<typename F>
-inline void forEachCodePoint(QStringView text, F &&f)
+template<typename F> inline void forEachCodePoint(QStringView text, F &&f)
 {
     const QChar *p = text.data();
     const QChar *const end = p + text.size();

@@ -32,8 +32,8 @@ constexpr const char16_t *latinWords[LatinCount][20] = {
         u"sono", u"del", u"della", u"amore", u"è" },
     { u"o", u"a", u"que", u"de", u"e", u"não", u"um", u"uma", u"eu", u"você", u"meu", u"minha", u"com", u"para", u"é",
         u"do", u"da", u"te", u"se", u"amor" },
-    { u"aku", u"kau", u"kamu", u"yang", u"dan", u"di", u"ini", u"itu", u"tak", u"tidak", u"dengan", u"untuk",
-        u"cinta", u"ku", u"mu", u"akan", u"ada", u"dia", u"kita", u"saja" },
+    { u"aku", u"kau", u"kamu", u"yang", u"dan", u"di", u"ini", u"itu", u"tak", u"tidak", u"dengan", u"untuk", u"cinta",
+        u"ku", u"mu", u"akan", u"ada", u"dia", u"kita", u"saja" },
 };
 
 constexpr char16_t vietnameseLetters[] = u"ăâđơưạảấầẩẫậắằẳẵặẹẻẽếềểễệỉịọỏốồổỗộớờởỡợụủứừửữựỳỵỷỹ";

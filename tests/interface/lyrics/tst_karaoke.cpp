@@ -105,15 +105,14 @@ void TestKaraoke::displayUnits_data()
     QTest::addRow("latin words") << u"Hello world"_s << Units { { u"Hello "_s, 2 }, { u"world"_s, 1 } };
     QTest::addRow("han") << u"夢"_s << Units { { u"夢"_s, 1.5 } };
     QTest::addRow("small kana") << u"きゃっ"_s << Units { { u"き"_s, 1 }, { u"ゃ"_s, 0.5 }, { u"っ"_s, 0.5 } };
-    QTest::addRow("prolonged sound mark") << u"ラーメン"_s
-                                          << Units { { u"ラ"_s, 1 }, { u"ー"_s, 1 }, { u"メ"_s, 1 }, { u"ン"_s, 1 } };
+    QTest::addRow("prolonged sound mark")
+        << u"ラーメン"_s << Units { { u"ラ"_s, 1 }, { u"ー"_s, 1 }, { u"メ"_s, 1 }, { u"ン"_s, 1 } };
     QTest::addRow("hangul") << u"사랑해"_s << Units { { u"사"_s, 1 }, { u"랑"_s, 1 }, { u"해"_s, 1 } };
     QTest::addRow("punctuation only") << u"…"_s << Units { { u"…"_s, 0 } };
-    QTest::addRow("leading punctuation opens a unit")
-        << u"「夢」"_s << Units { { u"「"_s, 0 }, { u"夢」"_s, 1.5 } };
+    QTest::addRow("leading punctuation opens a unit") << u"「夢」"_s << Units { { u"「"_s, 0 }, { u"夢」"_s, 1.5 } };
     QTest::addRow("mixed scripts") << u"abc夢def"_s << Units { { u"abc"_s, 1 }, { u"夢"_s, 1.5 }, { u"def"_s, 1 } };
-    QTest::addRow("apostrophes join a run") << u"rock’n’roll I'm"_s
-                                            << Units { { u"rock’n’roll "_s, 2 }, { u"I'm"_s, 1 } };
+    QTest::addRow("apostrophes join a run")
+        << u"rock’n’roll I'm"_s << Units { { u"rock’n’roll "_s, 2 }, { u"I'm"_s, 1 } };
     QTest::addRow("astral han") << u"𠮷野"_s << Units { { u"𠮷"_s, 1.5 }, { u"野"_s, 1.5 } };
     QTest::addRow("emoji before a word") << u"😀 hi"_s << Units { { u"😀 "_s, 0 }, { u"hi"_s, 1 } };
     QTest::addRow("digits") << u"1, 2, 3!"_s << Units { { u"1, "_s, 1 }, { u"2, "_s, 1 }, { u"3!"_s, 1 } };
@@ -140,12 +139,10 @@ void TestKaraoke::plainLines_data()
 
     QTest::addRow("han, next line 2 s later")
         << QList<LrcLine> { plain(10, u"夢"_s), plain(12, u"x"_s) } << 10.93 << QList<double> { 10, 10.93 };
-    QTest::addRow("shared out by weight, cut by the next line")
-        << QList<LrcLine> { plain(5, u"Hello world"_s), plain(6, u"x"_s) } << 5.95
-        << QList<double> { 5, 5 + 0.95 * 2 / 3, 5.95 };
+    QTest::addRow("shared out by weight, cut by the next line") << QList<LrcLine> { plain(5, u"Hello world"_s),
+        plain(6, u"x"_s) } << 5.95 << QList<double> { 5, 5 + 0.95 * 2 / 3, 5.95 };
     QTest::addRow("minimum length wins over the next line")
-        << QList<LrcLine> { plain(5, u"Hello world"_s), plain(5.1, u"x"_s) } << 5.3
-        << QList<double> { 5, 5.2, 5.3 };
+        << QList<LrcLine> { plain(5, u"Hello world"_s), plain(5.1, u"x"_s) } << 5.3 << QList<double> { 5, 5.2, 5.3 };
     QTest::addRow("weight 0 counts as 1") << QList<LrcLine> { plain(3, u"…"_s) } << 3.72 << QList<double> { 3, 3.72 };
     QTest::addRow("last line ends within 8 s")
         << QList<LrcLine> { plain(0, QString(40, QChar(u'夢'))) } << 8.0 << QList<double> {};
@@ -185,14 +182,13 @@ void TestKaraoke::wordTimedLines_data()
     QTest::addColumn<QList<LrcLine>>("lines");
     QTest::addColumn<Segs>("segs"); // of the first timed line
 
-    QTest::addRow("open last word gets its natural length")
-        << QList<LrcLine> { worded(20, { { 20, u"forever"_s } }), plain(30.05, u"x"_s) }
-        << Segs { { u"forever"_s, 20, 21.26 } };
+    QTest::addRow("open last word gets its natural length") << QList<LrcLine> { worded(20, { { 20, u"forever"_s } }),
+        plain(30.05, u"x"_s) } << Segs { { u"forever"_s, 20, 21.26 } };
     QTest::addRow("natural length at least 0.35 s")
         << QList<LrcLine> { worded(20, { { 20, u"a"_s } }) } << Segs { { u"a"_s, 20, 20.42 } };
-    QTest::addRow("end of words given")
-        << QList<LrcLine> { worded(10, { { 10, u"Hel"_s }, { 10.4, u"lo "_s }, { 10.9, u"world"_s } }, 12.0) }
-        << Segs { { u"Hel"_s, 10, 10.4 }, { u"lo "_s, 10.4, 10.9 }, { u"world"_s, 10.9, 12 } };
+    QTest::addRow("end of words given") << QList<LrcLine> {
+        worded(10, { { 10, u"Hel"_s }, { 10.4, u"lo "_s }, { 10.9, u"world"_s } }, 12.0)
+    } << Segs { { u"Hel"_s, 10, 10.4 }, { u"lo "_s, 10.4, 10.9 }, { u"world"_s, 10.9, 12 } };
     QTest::addRow("words cut by the next line")
         << QList<LrcLine> { worded(10, { { 10, u"a "_s }, { 11, u"b"_s } }, 13.0), plain(10.5, u"x"_s) }
         << Segs { { u"a "_s, 10, 10.45 }, { u"b"_s, 11, 11 } };
@@ -219,8 +215,8 @@ void TestKaraoke::wordTimedLines()
 
 void TestKaraoke::blankLinesEndTheLineBefore()
 {
-    const QList<LrcLine> lines { plain(42.2, QString(20, QChar(u'夢'))), plain(48, QString()),
-        plain(49, u"  "_s), worded(50, {}, 51.0) };
+    const QList<LrcLine> lines { plain(42.2, QString(20, QChar(u'夢'))), plain(48, QString()), plain(49, u"  "_s),
+        worded(50, {}, 51.0) };
     const QList<TimedLine> timed = buildTimedLines(lines);
     QCOMPARE(timed.size(), 1);
     QVERIFY(near(timed.front().end, 47.95));
@@ -235,8 +231,8 @@ void TestKaraoke::sameTimeToleranceSkipsNearTies()
     QVERIFY2(near(timed[1].end, 10.005 + 0.42 + 0.3), dump(timed));
 
     // Unsorted input still finds the first later line in list order.
-    const QList<TimedLine> unsorted = buildTimedLines({ plain(10, QString(20, QChar(u'夢'))), plain(20, u"b"_s),
-        plain(12, u"c"_s) });
+    const QList<TimedLine> unsorted
+        = buildTimedLines({ plain(10, QString(20, QChar(u'夢'))), plain(20, u"b"_s), plain(12, u"c"_s) });
     QVERIFY2(near(unsorted[0].end, 19.95), dump(unsorted));
 }
 

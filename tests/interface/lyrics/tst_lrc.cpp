@@ -55,12 +55,14 @@ void TestLrc::lineTags_data()
     QTest::addColumn<QList<double>>("times");
     QTest::addColumn<QStringList>("texts");
 
-    QTest::addRow("fraction of one digit") << u"[01:02.5]x"_s << QList<double> { 1 * min + 2.5 * s } << QStringList { u"x"_s };
+    QTest::addRow("fraction of one digit")
+        << u"[01:02.5]x"_s << QList<double> { 1 * min + 2.5 * s } << QStringList { u"x"_s };
     QTest::addRow("colon before fraction") << u"[01:02:50]x"_s << QList<double> { 62.5 } << QStringList { u"x"_s };
     QTest::addRow("fraction of three digits") << u"[01:02.050]x"_s << QList<double> { 62.05 } << QStringList { u"x"_s };
     QTest::addRow("single digits") << u"[1:2]x"_s << QList<double> { 62 } << QStringList { u"x"_s };
     QTest::addRow("seconds above 59 add") << u"[00:75.00]x"_s << QList<double> { 75 } << QStringList { u"x"_s };
-    QTest::addRow("largest value") << u"[999:99.999]x"_s << QList<double> { 999 * min + 99.999 } << QStringList { u"x"_s };
+    QTest::addRow("largest value") << u"[999:99.999]x"_s << QList<double> { 999 * min + 99.999 }
+                                   << QStringList { u"x"_s };
     QTest::addRow("text trimmed") << u"  [00:01.00]   a  b \t"_s << QList<double> { 1 } << QStringList { u"a  b"_s };
     QTest::addRow("alone is a blank line") << u"[00:10.00]"_s << QList<double> { 10 } << QStringList { QString() };
     QTest::addRow("stacked tags") << u"[00:10.00][00:40.00]text"_s << QList<double> { 10, 40 }
@@ -110,9 +112,8 @@ void TestLrc::words_data()
     QTest::addRow("word tags with an end")
         << u"[00:10.00]<00:10.00>Hel<00:10.40>lo <00:10.90>world<00:12.00>"_s << u"Hello world"_s
         << Words { { 10.0, u"Hel"_s }, { 10.4, u"lo "_s }, { 10.9, u"world"_s } } << 12.0;
-    QTest::addRow("text before the first word tag")
-        << u"[00:10.00]Intro <00:11.00>word"_s << u"Intro word"_s
-        << Words { { 10.0, u"Intro "_s }, { 11.0, u"word"_s } } << absent;
+    QTest::addRow("text before the first word tag") << u"[00:10.00]Intro <00:11.00>word"_s << u"Intro word"_s
+                                                    << Words { { 10.0, u"Intro "_s }, { 11.0, u"word"_s } } << absent;
     QTest::addRow("leading text trimmed, one space appended")
         << u"[00:10.00]  Intro\t<00:11.00>word"_s << u"Intro word"_s
         << Words { { 10.0, u"Intro "_s }, { 11.0, u"word"_s } } << absent;
@@ -120,23 +121,19 @@ void TestLrc::words_data()
     // The rule for empty word tags drops them; text before them still makes a word.
     QTest::addRow("text before empty word tags")
         << u"[00:10.00]Intro <00:11.00>"_s << u"Intro"_s << Words { { 10.0, u"Intro"_s } } << 11.0;
-    QTest::addRow("blank word in the middle is dropped")
-        << u"[00:10.00]<00:10.00>a<00:10.50>  <00:11.00>b"_s << u"ab"_s
-        << Words { { 10.0, u"a"_s }, { 11.0, u"b"_s } } << absent;
+    QTest::addRow("blank word in the middle is dropped") << u"[00:10.00]<00:10.00>a<00:10.50>  <00:11.00>b"_s << u"ab"_s
+                                                         << Words { { 10.0, u"a"_s }, { 11.0, u"b"_s } } << absent;
     QTest::addRow("last kept word loses trailing blanks")
         << u"[00:10.00]<00:10.00>a <00:11.00>b \u3000<00:12.00>  "_s << u"a b"_s
         << Words { { 10.0, u"a "_s }, { 11.0, u"b"_s } } << 12.0;
-    QTest::addRow("word keeps leading blank")
-        << u"[00:10.00]<00:10.00> a<00:11.00> b"_s << u"a b"_s << Words { { 10.0, u" a"_s }, { 11.0, u" b"_s } }
-        << absent;
-    QTest::addRow("invalid word tag is text")
-        << u"[00:10.00]<00:10.00>a<1:2:3:4>b<00:11.00>c"_s << u"a<1:2:3:4>bc"_s
-        << Words { { 10.0, u"a<1:2:3:4>b"_s }, { 11.0, u"c"_s } } << absent;
-    QTest::addRow("lone angle bracket")
-        << u"[00:10.00]<<00:10.50>x"_s << u"< x"_s << Words { { 10.0, u"< "_s }, { 10.5, u"x"_s } } << absent;
+    QTest::addRow("word keeps leading blank") << u"[00:10.00]<00:10.00> a<00:11.00> b"_s << u"a b"_s
+                                              << Words { { 10.0, u" a"_s }, { 11.0, u" b"_s } } << absent;
+    QTest::addRow("invalid word tag is text") << u"[00:10.00]<00:10.00>a<1:2:3:4>b<00:11.00>c"_s << u"a<1:2:3:4>bc"_s
+                                              << Words { { 10.0, u"a<1:2:3:4>b"_s }, { 11.0, u"c"_s } } << absent;
+    QTest::addRow("lone angle bracket") << u"[00:10.00]<<00:10.50>x"_s << u"< x"_s
+                                        << Words { { 10.0, u"< "_s }, { 10.5, u"x"_s } } << absent;
     QTest::addRow("word times out of order kept")
-        << u"[00:10.00]<00:12.00>a<00:11.00>b"_s << u"ab"_s << Words { { 12.0, u"a"_s }, { 11.0, u"b"_s } }
-        << absent;
+        << u"[00:10.00]<00:12.00>a<00:11.00>b"_s << u"ab"_s << Words { { 12.0, u"a"_s }, { 11.0, u"b"_s } } << absent;
 }
 
 void TestLrc::words()
@@ -178,8 +175,7 @@ void TestLrc::metadata_data()
     QTest::addRow("trimmed value") << u"[ti:  Hello  ]"_s << QStringList { u"ti"_s, u"Hello"_s } << 0;
     QTest::addRow("name lower-cased") << u"[AR:Someone]"_s << QStringList { u"ar"_s, u"Someone"_s } << 0;
     QTest::addRow("hash name") << u"[#:made by hand]"_s << QStringList { u"#"_s, u"made by hand"_s } << 0;
-    QTest::addRow("value up to the final bracket")
-        << u"[ti:a:b]c]"_s << QStringList { u"ti"_s, u"a:b]c"_s } << 0;
+    QTest::addRow("value up to the final bracket") << u"[ti:a:b]c]"_s << QStringList { u"ti"_s, u"a:b]c"_s } << 0;
     QTest::addRow("empty value") << u"[ti:]"_s << QStringList { u"ti"_s, QString() } << 0;
     QTest::addRow("later tag wins") << u"[ti:one]\n[TI:two]"_s << QStringList { u"ti"_s, u"two"_s } << 0;
     QTest::addRow("time-like value") << u"[length:3:45]"_s << QStringList { u"length"_s, u"3:45"_s } << 0;
@@ -291,7 +287,8 @@ void TestLrc::looksLikeLrc()
 
 void TestLrc::invalidUtf8IsReplaced()
 {
-    const ParsedLrc parsed = parseLrcUtf8(QByteArrayView("[00:01.00]a\xff\xfe" "b\n[00:0\xc3"));
+    const ParsedLrc parsed = parseLrcUtf8(QByteArrayView("[00:01.00]a\xff\xfe"
+                                                         "b\n[00:0\xc3"));
     QCOMPARE(parsed.lines.size(), 1);
     QCOMPARE(parsed.lines.front().text, u"a\uFFFD\uFFFDb"_s);
 }

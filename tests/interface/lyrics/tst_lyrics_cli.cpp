@@ -76,8 +76,9 @@ void TestLyricsCli::plainText()
 {
     const Run run = runCli({ u"lrc"_s }, "la la\n\nlove you\n");
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, QByteArray(R"({"meta":{},"lines":[],"timed":null,"plain":["la la","","love you",""],"detected":"en"})"
-                                 "\n"));
+    QCOMPARE(run.out,
+        QByteArray(R"({"meta":{},"lines":[],"timed":null,"plain":["la la","","love you",""],"detected":"en"})"
+                   "\n"));
 }
 
 void TestLyricsCli::guessLang()
@@ -100,8 +101,9 @@ void TestLyricsCli::analysisKey()
     QCOMPARE(QString::fromStdString(out["key"].get<std::string>()), vell::analysisKey(u"ja", u"zh-TW", lines));
 
     const Run example = runCli({ u"analysis-key"_s, u"ja"_s, u"en"_s }, "[00:01.00]abc\n");
-    QCOMPARE(example.out, R"({"lines":["abc"],"key":"7cb173e0403bb8c1fd3f9462b98f6b2068c22b1a0ada6a9c4660a35920e08532"})"
-                          "\n");
+    QCOMPARE(example.out,
+        R"({"lines":["abc"],"key":"7cb173e0403bb8c1fd3f9462b98f6b2068c22b1a0ada6a9c4660a35920e08532"})"
+        "\n");
 }
 
 void TestLyricsCli::badInput_data()
@@ -115,8 +117,8 @@ void TestLyricsCli::badInput_data()
                                   << QByteArray("cannot read /nonexistent/x.lrc");
     QTest::addRow("invalid UTF-8") << QStringList { u"lrc"_s } << QByteArray("[00:01.00]a\xff") << 1
                                    << QByteArray("standard input is not valid UTF-8");
-    QTest::addRow("invalid UTF-8 for the guess") << QStringList { u"guess-lang"_s } << QByteArray("\xc3") << 1
-                                                 << QByteArray("not valid UTF-8");
+    QTest::addRow("invalid UTF-8 for the guess")
+        << QStringList { u"guess-lang"_s } << QByteArray("\xc3") << 1 << QByteArray("not valid UTF-8");
     QTest::addRow("invalid UTF-8 for the key") << QStringList { u"analysis-key"_s, u"ja"_s, u"en"_s }
                                                << QByteArray("\xed\xa0\x80") << 1 << QByteArray("not valid UTF-8");
     QTest::addRow("too many files") << QStringList { u"lrc"_s, u"a"_s, u"b"_s } << QByteArray() << 2

@@ -108,13 +108,14 @@ void TestPreparedLyrics::lyricsDocRef_data()
     QTest::addColumn<bool>("hasRef");
     QTest::addColumn<qint64>("ref");
 
-    QTest::addRow("integer") << QByteArray(R"({"kind":"plain","text":"x","origin":"lrclib","ref":42})") << true << qint64(42);
+    QTest::addRow("integer") << QByteArray(R"({"kind":"plain","text":"x","origin":"lrclib","ref":42})") << true
+                             << qint64(42);
     QTest::addRow("float") << QByteArray(R"({"kind":"plain","text":"x","origin":"lrclib","ref":42.0})") << true
                            << qint64(42);
     QTest::addRow("too large") << QByteArray(R"({"kind":"plain","text":"x","origin":"lrclib","ref":1e300})") << false
                                << qint64(0);
-    QTest::addRow("not for imports") << QByteArray(R"({"kind":"synced","lrc":"x","origin":"import","ref":5})")
-                                     << false << qint64(0);
+    QTest::addRow("not for imports") << QByteArray(R"({"kind":"synced","lrc":"x","origin":"import","ref":5})") << false
+                                     << qint64(0);
 }
 
 void TestPreparedLyrics::lyricsDocRef()
