@@ -3,8 +3,6 @@
 
 #include "interface/lyrics/textpool.h"
 
-#include <QVarLengthArray>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
