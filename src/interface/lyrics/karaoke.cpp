@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/karaoke.h"
 
+#include "interface/lyrics/textpool.h"
+
 #include "interface/learn/codepoints.h"
 #include "interface/learn/scriptclass.h"
 
@@ -14,14 +16,11 @@ using namespace karaoke;
 
 namespace {
 
-inline void appendCodePoint(QString &s, char32_t c)
+inline bool wordChar(char32_t c)
 {
-    if (QChar::requiresSurrogates(c)) {
-        s.append(QChar(QChar::highSurrogate(c)));
-        s.append(QChar(QChar::lowSurrogate(c)));
-    } else {
-        s.append(QChar(char16_t(c)));
-    }
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'\'';
+    return c == 0x2019 || QChar::isLetterOrNumber(c);
 }
 
 inline bool isKeptLetter(char32_t c)
@@ -34,13 +33,116 @@ inline bool isVowel(char32_t c)
     return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || c == u'y' || (c >= 0xE0 && c <= 0xFF);
 }
 
-double cjkWeight(char32_t c)
+// The syllable estimate, fed one code point at a time. Only a-z and U+00E0..U+00FF are kept;
+// vowel groups are counted over the kept letters alone.
+class RunWeigher
 {
-    if (isSmallKana(c))
-        return 0.5;
-    if (isHan(c))
+public:
+    void add(char32_t c)
+    {
+        ++m_codePoints;
+        const char32_t lower = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? c + 32 : c) : QChar::toLower(c);
+        if (!isKeptLetter(lower))
+            return;
+        ++m_kept;
+        m_beforeLast = m_last;
+        m_last = lower;
+        const bool vowel = isVowel(lower);
+        if (vowel && !m_inVowels)
+            ++m_groups;
+        m_inVowels = vowel;
+    }
+
+    int weight() const
+    {
+        if (m_kept == 0)
+            return int(std::max<qsizetype>(1, (m_codePoints + 1) / 2));
+        int groups = m_groups;
+        if (m_kept > 2 && m_last == u'e' && m_beforeLast != u'l') {
+            const char32_t b = m_beforeLast;
+            if (!(b == u'a' || b == u'e' || b == u'i' || b == u'o' || b == u'u' || b == u'y'))
+                --groups; // silent final e
+        }
+        return std::max(1, groups);
+    }
+
+private:
+    qsizetype m_codePoints = 0;
+    qsizetype m_kept = 0;
+    int m_groups = 0;
+    bool m_inVowels = false;
+    char32_t m_last = 0;
+    char32_t m_beforeLast = 0;
+};
+
+// The weight of a CJK character, or a negative value for any other character: one script lookup.
+inline double cjkWeight(char32_t c)
+{
+    if (c < 0x1100)
+        return -1; // below the first Hangul jamo there is no CJK script
+    if (c == prolongedSoundMark)
+        return 1;
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
         return 1.5;
-    return 1;
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+        return isSmallKana(c) ? 0.5 : 1;
+    case QChar::Script_Hangul:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// A display unit as a range of UTF-16 code units of its text.
+struct UnitSpan {
+    qsizetype begin;
+    qsizetype end;
+    double weight;
+};
+
+using UnitSpans = QVarLengthArray<UnitSpan, 48>;
+
+UnitSpans unitSpans(QStringView text)
+{
+    UnitSpans spans;
+    const QChar *const base = text.data();
+    const QChar *p = base;
+    const QChar *const end = p + text.size();
+    bool inRun = false; // inside a run of non-CJK word characters
+    RunWeigher run;
+    auto closeRun = [&] {
+        if (inRun) {
+            spans.last().weight = run.weight();
+            inRun = false;
+        }
+    };
+    while (p != end) {
+        const qsizetype at = p - base;
+        const char32_t c = nextCodePoint(p, end);
+        const qsizetype after = p - base;
+        if (const double w = cjkWeight(c); w >= 0) {
+            closeRun();
+            spans.append({ at, after, w });
+        } else if (wordChar(c)) {
+            if (!inRun) {
+                inRun = true;
+                run = RunWeigher();
+                spans.append({ at, after, 0 });
+            }
+            run.add(c);
+            spans.last().end = after;
+        } else {
+            // Blanks and punctuation ride on the unit before them.
+            closeRun();
+            if (spans.isEmpty())
+                spans.append({ at, after, 0 });
+            spans.last().end = after;
+        }
+    }
+    closeRun();
+    return spans;
 }
 
 // A line's hard end: just before the next line, or a fixed length after the last one.
@@ -69,28 +171,34 @@ TimedLine wordTimedLine(const LrcLine &line, double s)
     return out;
 }
 
-TimedLine plainTimedLine(const LrcLine &line, double s)
+TimedLine plainTimedLine(TextPool &pool, const LrcLine &line, double s)
 {
-    QList<DisplayUnit> units = displayUnits(line.text);
+    UnitSpans spans = unitSpans(line.text);
     double total = 0;
-    for (const DisplayUnit &u : std::as_const(units))
+    for (const UnitSpan &u : std::as_const(spans))
         total += u.weight;
     if (total == 0) {
-        for (DisplayUnit &u : units)
+        for (UnitSpan &u : spans)
             u.weight = 1;
-        total = double(units.size());
+        total = double(spans.size());
     }
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
     TimedLine out { start, d, line.text, {} };
-    out.segs.reserve(units.size());
+    if (spans.size() == 1) {
+        out.segs.append({ line.text, start, d });
+        return out;
+    }
+    out.segs.reserve(spans.size());
+    const QChar *const text = line.text.constData();
     double before = 0;
-    for (qsizetype k = 0; k < units.size(); ++k) {
+    for (qsizetype k = 0; k < spans.size(); ++k) {
+        const UnitSpan &u = spans[k];
         const double a = start + duration * before / total;
-        before += units[k].weight;
-        const double b = k + 1 == units.size() ? d : start + duration * before / total;
-        out.segs.append({ std::move(units[k].text), a, std::max(a, b) });
+        before += u.weight;
+        const double b = k + 1 == spans.size() ? d : start + duration * before / total;
+        out.segs.append({ pool.make(text + u.begin, text + u.end), a, std::max(a, b) });
     }
     return out;
 }
@@ -99,101 +207,64 @@ TimedLine plainTimedLine(const LrcLine &line, double s)
 
 bool isCjkChar(char32_t c) noexcept
 {
-    if (c < 0x1100)
-        return false; // below the first Hangul jamo: no CJK script
-    return isKana(c) || isHan(c) || isHangul(c);
+    return cjkWeight(c) >= 0;
 }
 
 bool isWordChar(char32_t c) noexcept
 {
-    return c == u'\'' || c == 0x2019 || QChar::isLetterOrNumber(c);
+    return wordChar(c);
 }
 
 bool isSmallKana(char32_t c) noexcept
 {
-    static constexpr char16_t small[] = u"ぁぃぅぇぉゃゅょゎっァィゥェォャュョヮッ";
-    for (char16_t k : small)
-        if (k != 0 && k == c)
-            return true;
-    return false;
+    switch (c) {
+    case U'ぁ':
+    case U'ぃ':
+    case U'ぅ':
+    case U'ぇ':
+    case U'ぉ':
+    case U'ゃ':
+    case U'ゅ':
+    case U'ょ':
+    case U'ゎ':
+    case U'っ':
+    case U'ァ':
+    case U'ィ':
+    case U'ゥ':
+    case U'ェ':
+    case U'ォ':
+    case U'ャ':
+    case U'ュ':
+    case U'ョ':
+    case U'ヮ':
+    case U'ッ':
+        return true;
+    default:
+        return false;
+    }
 }
 
 int runWeight(QStringView run)
 {
-    QVarLengthArray<char32_t, 64> kept;
-    qsizetype codePoints = 0;
-    forEachCodePoint(run, [&](char32_t c) {
-        ++codePoints;
-        const char32_t lower = QChar::toLower(c);
-        if (isKeptLetter(lower))
-            kept.append(lower);
-    });
-    if (kept.isEmpty())
-        return int(std::max<qsizetype>(1, (codePoints + 1) / 2));
-
-    int groups = 0;
-    bool inVowels = false;
-    for (char32_t c : kept) {
-        const bool vowel = isVowel(c);
-        if (vowel && !inVowels)
-            ++groups;
-        inVowels = vowel;
-    }
-    const qsizetype n = kept.size();
-    if (n > 2 && kept[n - 1] == u'e' && kept[n - 2] != u'l') {
-        const char32_t before = kept[n - 2];
-        const bool vowelE
-            = before == u'a' || before == u'e' || before == u'i' || before == u'o' || before == u'u' || before == u'y';
-        if (!vowelE)
-            --groups; // silent final e
-    }
-    return std::max(1, groups);
+    RunWeigher weigher;
+    forEachCodePoint(run, [&weigher](char32_t c) { weigher.add(c); });
+    return weigher.weight();
 }
 
 QList<DisplayUnit> displayUnits(QStringView text)
 {
+    const UnitSpans spans = unitSpans(text);
     QList<DisplayUnit> units;
-    const QChar *p = text.data();
-    const QChar *const end = p + text.size();
-    const QChar *runStart = nullptr; // inside a run of non-CJK word characters
-    qsizetype runLength = 0; // its UTF-16 length inside the last unit's text
-    auto closeRun = [&] {
-        if (runStart) {
-            units.last().weight = runWeight(QStringView(units.last().text).first(runLength));
-            runStart = nullptr;
-        }
-    };
-    while (p != end) {
-        const QChar *const at = p;
-        const char32_t c = nextCodePoint(p, end);
-        if (isCjkChar(c)) {
-            closeRun();
-            DisplayUnit unit { QString(), cjkWeight(c) };
-            appendCodePoint(unit.text, c);
-            units.append(std::move(unit));
-        } else if (isWordChar(c)) {
-            if (!runStart) {
-                runStart = at;
-                runLength = 0;
-                units.append({ QString(), 0 });
-            }
-            units.last().text.append(at, p - at);
-            runLength += p - at;
-        } else {
-            closeRun();
-            if (units.isEmpty())
-                units.append({ QString(), 0 });
-            units.last().text.append(at, p - at);
-        }
-    }
-    closeRun();
+    units.reserve(spans.size());
+    for (const UnitSpan &u : spans)
+        units.append({ text.sliced(u.begin, u.end - u.begin).toString(), u.weight });
     return units;
 }
 
 double textWeight(QStringView text)
 {
     double total = 0;
-    for (const DisplayUnit &u : displayUnits(text))
+    for (const UnitSpan &u : unitSpans(text))
         total += u.weight;
     return total;
 }
@@ -204,6 +275,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
     out.reserve(lines.size());
     const bool sorted
         = std::is_sorted(lines.cbegin(), lines.cend(), [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; });
+    TextPool pool;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
@@ -215,7 +287,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
         if (QStringView(line.text).trimmed().isEmpty())
             continue;
         const double s = hardEnd(lines, i, next);
-        out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(line, s));
+        out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(pool, line, s));
     }
     return out;
 }

@@ -68,3 +68,5 @@ inline double segmentProgress(const TimedSeg &seg, double t)
 }
 
 } // namespace vell
+
+Q_DECLARE_TYPEINFO(vell::DisplayUnit, Q_RELOCATABLE_TYPE);

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/lrc.h"
 
-#include <QVarLengthArray>
+#include "interface/lyrics/textpool.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vell {
 
@@ -13,6 +18,23 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Hand-written scanning over UTF-16: the parser runs over whole lyric files on the GUI thread.
+
+// The Unicode White_Space property (what QChar::isSpace tests), without a call for CJK text.
+inline bool isWhite(QChar qc)
+{
+    const char16_t c = qc.unicode();
+    if (c <= 0x20)
+        return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x85)
+        return false;
+    if (c < 0x1680)
+        return c == 0x85 || c == 0xA0;
+    if (c < 0x2000)
+        return c == 0x1680;
+    if (c <= 0x200A)
+        return true;
+    return c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
 inline bool isAsciiDigit(QChar c)
 {
@@ -41,15 +63,9 @@ inline bool readDigits(const QChar *&p, const QChar *end, int maxDigits, int *va
     return n > 0;
 }
 
-// `open` mm ":" ss [("." | ":") fff] `close`, with 1-3, 1-2 and 1-3 digits. On success returns
-// the position after `close` and the time in seconds; otherwise nullptr.
-//
-//   [ --digits{1,3}--> : --digits{1,2}--+--------------------------+--> ]
-//                                       +--> . or : --digits{1,3}--+
-const QChar *readTimeTag(const QChar *p, const QChar *end, char16_t open, char16_t close, double *seconds)
+// The general form of a time tag, after the fast path below declined.
+Q_NEVER_INLINE const QChar *readTimeTagSlow(const QChar *p, const QChar *end, char16_t close, double *seconds)
 {
-    if (p == end || p->unicode() != open)
-        return nullptr;
     ++p;
     int minutes = 0, secs = 0, fraction = 0, n = 0;
     if (!readDigits(p, end, 3, &minutes, &n) || p == end || p->unicode() != u':')
@@ -74,23 +90,71 @@ const QChar *readTimeTag(const QChar *p, const QChar *end, char16_t open, char16
     return p + 1;
 }
 
+// `open` mm ":" ss [("." | ":") fff] `close`, with 1-3, 1-2 and 1-3 digits. On success returns
+// the position after `close` and the time in seconds; otherwise nullptr.
+//
+//   [ --digits{1,3}--> : --digits{1,2}--+--------------------------+--> ]
+//                                       +--> . or : --digits{1,3}--+
+inline const QChar *readTimeTag(const QChar *p, const QChar *end, char16_t open, char16_t close, double *seconds)
+{
+    if (p == end || p->unicode() != open)
+        return nullptr;
+    // Most files write "mm:ss.xx" or "mm:ss.xxx".
+    if (end - p >= 10) {
+        auto d = [p](int i) { return unsigned(p[i].unicode()) - u'0'; };
+        if (d(1) < 10 && d(2) < 10 && p[3].unicode() == u':' && d(4) < 10 && d(5) < 10
+            && (p[6].unicode() == u'.' || p[6].unicode() == u':') && d(7) < 10 && d(8) < 10) {
+            const qint64 whole = (qint64(d(1)) * 10 + d(2)) * 60 + d(4) * 10 + d(5);
+            if (p[9].unicode() == close) {
+                *seconds = double(whole * 1000 + (d(7) * 10 + d(8)) * 10) / 1000.0;
+                return p + 10;
+            }
+            if (end - p >= 11 && d(9) < 10 && p[10].unicode() == close) {
+                *seconds = double(whole * 1000 + d(7) * 100 + d(8) * 10 + d(9)) / 1000.0;
+                return p + 11;
+            }
+        }
+    }
+    return readTimeTagSlow(p, end, close, seconds);
+}
+
 inline const QChar *skipSpaceForward(const QChar *p, const QChar *end)
 {
-    while (p != end && p->isSpace())
+    while (p != end && isWhite(*p))
         ++p;
     return p;
 }
 
 inline const QChar *skipSpaceBackward(const QChar *begin, const QChar *e)
 {
-    while (e != begin && e[-1].isSpace())
+    while (e != begin && isWhite(e[-1]))
         --e;
     return e;
 }
 
-inline const QChar *findChar(const QChar *p, const QChar *end, char16_t c)
+// The first line feed or "<" at or after p, or end. Eight code units at a time where SSE2 exists
+// (every x86-64).
+inline const QChar *findBreakOrAngle(const QChar *p, const QChar *end)
 {
-    const qsizetype i = QStringView(p, end).indexOf(QChar(c));
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i lt = _mm_set1_epi16(u'<');
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, lt)));
+        if (mask)
+            return p + (__builtin_ctz(unsigned(mask)) >> 1);
+        p += 8;
+    }
+#endif
+    while (p != end && p->unicode() != u'\n' && p->unicode() != u'<')
+        ++p;
+    return p;
+}
+
+inline const QChar *findLineFeed(const QChar *p, const QChar *end)
+{
+    const qsizetype i = QStringView(p, end).indexOf(QChar(u'\n'));
     return i < 0 ? end : p + i;
 }
 
@@ -131,38 +195,98 @@ struct WordTag {
     double t;
 };
 
+using WordTags = std::vector<WordTag>;
+
 // Splits a body that has word tags into words; returns the line text.
-QString splitWords(const QChar *body, const QChar *bodyEnd, double lineTime, const QVarLengthArray<WordTag, 16> &tags,
-    QList<LrcWord> &words, std::optional<double> &wordsEnd)
+QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *body, const QChar *bodyEnd,
+    double lineTime, const WordTags &tags, QList<LrcWord> &words, std::optional<double> &wordsEnd)
 {
+    const qsizetype count = qsizetype(tags.size());
+    auto textOf = [&](qsizetype k) {
+        const size_t i = size_t(k);
+        return std::pair { tags[i].end, i + 1 < tags.size() ? tags[i + 1].begin : bodyEnd };
+    };
+    auto blank = [&](qsizetype k) {
+        const auto [tb, te] = textOf(k);
+        return skipSpaceForward(tb, te) == te;
+    };
+    // Blank words are dropped; a blank last one gives the end of the words instead.
+    qsizetype lastKept = count - 1;
+    while (lastKept >= 0 && blank(lastKept))
+        --lastKept;
+    if (lastKept != count - 1)
+        wordsEnd = tags.back().t;
+
+    words.reserve(count + 1);
+    scratch.clear();
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
-    if (pb != pe)
-        words.append({ lineTime, makeString(pb, pe) + QChar(u' ') });
-    for (qsizetype k = 0; k < tags.size(); ++k) {
-        const QChar *tb = tags[k].end;
-        const QChar *te = k + 1 < tags.size() ? tags[k + 1].begin : bodyEnd;
-        if (skipSpaceForward(tb, te) == te) {
-            if (k + 1 == tags.size())
-                wordsEnd = tags[k].t;
+    if (pb != pe) {
+        // One blank joins it to the next word; none when it is the last word.
+        static constexpr QChar blankChar(u' ');
+        words.append({ lineTime, pool.make(pb, pe - pb, lastKept >= 0 ? &blankChar : nullptr) });
+        scratch.insert(scratch.end(), pb, pe);
+        if (lastKept >= 0)
+            scratch.push_back(blankChar);
+    }
+    for (qsizetype k = 0; k <= lastKept; ++k) {
+        auto [tb, te] = textOf(k);
+        if (k != lastKept && skipSpaceForward(tb, te) == te)
             continue;
-        }
-        words.append({ tags[k].t, makeString(tb, te) });
+        if (k == lastKept)
+            te = skipSpaceBackward(tb, te); // the last kept word loses its trailing white space
+        words.append({ tags[size_t(k)].t, pool.make(tb, te) });
+        scratch.insert(scratch.end(), tb, te);
     }
     if (words.isEmpty())
         return {};
-    QString &last = words.last().text;
-    last.truncate(skipSpaceBackward(last.constData(), last.constData() + last.size()) - last.constData());
-    if (words.size() == 1)
-        return last.trimmed();
-    qsizetype size = 0;
-    for (const LrcWord &w : std::as_const(words))
-        size += w.text.size();
-    QString text;
-    text.reserve(size);
-    for (const LrcWord &w : std::as_const(words))
-        text.append(w.text);
-    return text.trimmed();
+    // The line text: the words joined, trimmed. Only the front can hold white space, since the
+    // last word has none at its end.
+    const QChar *const joined = scratch.data();
+    const QChar *const joinedEnd = joined + scratch.size();
+    const QChar *tb = skipSpaceForward(joined, joinedEnd);
+    if (words.size() == 1 && tb == joined)
+        return words.front().text;
+    return pool.make(tb, joinedEnd);
+}
+
+void shiftLine(LrcLine &line, double shift)
+{
+    line.t += shift;
+    if (line.words) {
+        for (LrcWord &w : *line.words)
+            w.t += shift;
+    }
+    if (line.wordsEnd)
+        *line.wordsEnd += shift;
+}
+
+// Stable by time. Files are mostly in order, with a few lines (stacked tags) far ahead, so an
+// insertion sort moves little; a move budget hands badly disordered input to a merge sort. The
+// part already sorted by then holds lines that came first, so the result stays stable.
+void sortLines(QList<LrcLine> &lines)
+{
+    auto byTime = [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; };
+    const qsizetype n = lines.size();
+    qsizetype i = 1;
+    const LrcLine *const d = lines.constData();
+    while (i < n && !(d[i].t < d[i - 1].t))
+        ++i;
+    if (i >= n)
+        return;
+    const auto begin = lines.begin();
+    qsizetype budget = 8 * n + 64;
+    for (; i < n; ++i) {
+        if (!(begin[i].t < begin[i - 1].t))
+            continue;
+        const auto at = std::upper_bound(begin, begin + i, begin[i], byTime);
+        budget -= (begin + i) - at;
+        if (budget < 0) {
+            std::stable_sort(begin, lines.end(), byTime);
+            return;
+        }
+        std::rotate(at, begin + i, begin + i + 1);
+    }
 }
 
 } // namespace
@@ -172,70 +296,80 @@ ParsedLrc parseLrc(QStringView input)
     ParsedLrc out;
     const QChar *p = lineBegin(input);
     const QChar *const end = input.data() + input.size();
-    out.lines.reserve(QStringView(p, end).count(QChar(u'\n')) + 1);
+    // About one line per 40 code units in typical files; the list grows if there are more.
+    out.lines.reserve((end - p) / 40 + 4);
 
-    QVarLengthArray<double, 8> times;
-    QVarLengthArray<WordTag, 16> tags;
+    TextPool pool;
+    // Reused from line to line without freeing.
+    std::vector<QChar> scratch;
+    std::vector<double> times;
+    std::vector<const QChar *> angles;
+    WordTags tags;
     while (p != end) {
-        const QChar *lineEnd = findChar(p, end, u'\n');
-        const QChar *const next = lineEnd == end ? end : lineEnd + 1;
+        // One pass finds the line end and every "<" on the way.
+        angles.clear();
+        times.clear();
+        tags.clear();
+        const QChar *b = p;
+        while (b != end && isWhite(*b) && b->unicode() != u'\n')
+            ++b;
+        const QChar *lineEnd = b;
+        for (;;) {
+            lineEnd = findBreakOrAngle(lineEnd, end);
+            if (lineEnd == end || lineEnd->unicode() == u'\n')
+                break;
+            angles.push_back(lineEnd);
+            ++lineEnd;
+        }
+        p = lineEnd == end ? end : lineEnd + 1;
         // The carriage return of a CRLF break is white space, so trimming drops it too.
-        const QChar *b = skipSpaceForward(p, lineEnd);
         const QChar *e = skipSpaceBackward(b, lineEnd);
-        p = next;
         if (b == e)
             continue;
 
-        QString name, value;
-        if (b->unicode() == u'[' && readMetaTag(b, e, &name, &value)) {
-            out.meta.insert(name, value);
-            continue;
+        if (b->unicode() == u'[' && e[-1].unicode() == u']') {
+            QString name, value;
+            if (readMetaTag(b, e, &name, &value)) {
+                out.meta.insert(name, value);
+                continue;
+            }
         }
 
-        times.clear();
         double t = 0;
-        while (const QChar *after = readTimeTag(b, e, u'[', u']', &t)) {
-            times.append(t);
+        while (b != e && b->unicode() == u'[') {
+            const QChar *after = readTimeTag(b, e, u'[', u']', &t);
+            if (!after)
+                break;
+            times.push_back(t);
             b = after;
         }
-        if (times.isEmpty())
+        if (times.empty())
             continue;
 
-        tags.clear();
-        for (const QChar *q = findChar(b, e, u'<'); q != e; q = findChar(q + 1, e, u'<')) {
-            if (const QChar *after = readTimeTag(q, e, u'<', u'>', &t)) {
-                tags.append({ q, after, t });
-                q = after - 1;
-            }
+        for (const QChar *q : angles) {
+            if (q < b || (!tags.empty() && q < tags.back().end))
+                continue;
+            if (const QChar *after = readTimeTag(q, e, u'<', u'>', &t))
+                tags.push_back({ q, after, t });
         }
 
         const double first = times.front();
-        LrcLine line;
+        LrcLine &line = out.lines.emplaceBack();
         line.t = first;
-        if (tags.isEmpty()) {
-            const QChar *tb = skipSpaceForward(b, e);
-            line.text = makeString(tb, e);
+        if (tags.empty()) {
+            line.text = pool.make(skipSpaceForward(b, e), e);
         } else {
             QList<LrcWord> words;
-            line.text = splitWords(b, e, first, tags, words, line.wordsEnd);
+            line.text = splitWords(pool, scratch, b, e, first, tags, words, line.wordsEnd);
             line.words = std::move(words);
         }
-        if (times.size() == 1) {
-            out.lines.append(std::move(line));
+        if (times.size() == 1)
             continue;
-        }
         // Stacked line tags: the same line again at each time, its words keeping their spacing.
-        for (double at : times) {
-            LrcLine copy = line;
-            const double shift = at - first;
-            copy.t = at;
-            if (copy.words && shift != 0) {
-                for (LrcWord &w : *copy.words)
-                    w.t += shift;
-            }
-            if (copy.wordsEnd)
-                *copy.wordsEnd += shift;
-            out.lines.append(std::move(copy));
+        const LrcLine proto = line;
+        for (size_t i = 1; i < times.size(); ++i) {
+            LrcLine &copy = out.lines.emplaceBack(proto);
+            shiftLine(copy, times[i] - first);
         }
     }
 
@@ -243,21 +377,11 @@ ParsedLrc parseLrc(QStringView input)
     bool ok = false;
     const double offsetMs = out.meta.value(u"offset"_s).toDouble(&ok);
     if (ok && std::isfinite(offsetMs) && offsetMs != 0) {
-        const double shift = offsetMs / 1000.0;
-        for (LrcLine &line : out.lines) {
-            line.t -= shift;
-            if (line.words) {
-                for (LrcWord &w : *line.words)
-                    w.t -= shift;
-            }
-            if (line.wordsEnd)
-                *line.wordsEnd -= shift;
-        }
+        for (LrcLine &line : out.lines)
+            shiftLine(line, -offsetMs / 1000.0);
     }
 
-    auto byTime = [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; };
-    if (!std::is_sorted(out.lines.cbegin(), out.lines.cend(), byTime))
-        std::stable_sort(out.lines.begin(), out.lines.end(), byTime);
+    sortLines(out.lines);
     return out;
 }
 
@@ -272,7 +396,7 @@ bool looksLikeLrc(QStringView text)
     const QChar *const end = text.data() + text.size();
     double t = 0;
     while (p != end) {
-        const QChar *lineEnd = findChar(p, end, u'\n');
+        const QChar *lineEnd = findLineFeed(p, end);
         if (readTimeTag(skipSpaceForward(p, lineEnd), lineEnd, u'[', u']', &t))
             return true;
         p = lineEnd == end ? end : lineEnd + 1;
@@ -286,7 +410,7 @@ QStringList splitLrcLines(QStringView text)
     const QChar *p = text.data();
     const QChar *const end = p + text.size();
     for (;;) {
-        const QChar *lineEnd = findChar(p, end, u'\n');
+        const QChar *lineEnd = findLineFeed(p, end);
         const QChar *e = lineEnd != end && lineEnd != p && lineEnd[-1].unicode() == u'\r' ? lineEnd - 1 : lineEnd;
         out.append(makeString(p, e));
         if (lineEnd == end)

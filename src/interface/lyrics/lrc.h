@@ -53,3 +53,6 @@ bool looksLikeLrc(QStringView text);
 QStringList splitLrcLines(QStringView text);
 
 } // namespace vell
+
+Q_DECLARE_TYPEINFO(vell::LrcWord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vell::LrcLine, Q_RELOCATABLE_TYPE);

@@ -50,3 +50,6 @@ struct TimedLine {
 };
 
 } // namespace vell
+
+Q_DECLARE_TYPEINFO(vell::TimedSeg, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vell::TimedLine, Q_RELOCATABLE_TYPE);

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void looksLikeLrc_data();
     void looksLikeLrc();
     void invalidUtf8IsReplaced();
+    void textsAreIndependentStrings();
 };
 
 void TestLrc::lineTags_data()
@@ -291,6 +292,45 @@ void TestLrc::invalidUtf8IsReplaced()
                                                          "b\n[00:0\xc3"));
     QCOMPARE(parsed.lines.size(), 1);
     QCOMPARE(parsed.lines.front().text, u"a\uFFFD\uFFFDb"_s);
+}
+
+// Line and word texts of one parse share storage; each must still behave as a string of its own.
+void TestLrc::textsAreIndependentStrings()
+{
+    QString first, second;
+    QList<LrcWord> words;
+    {
+        QString input;
+        for (int i = 0; i < 400; ++i) // more text than one shared block holds
+            input += u"[00:%1.00]line number %1 with some words\n"_s.arg(i % 60, 2, 10, QChar(u'0'));
+        input += u"[59:00.00]<59:00.00>a <59:01.00>b"_s;
+        const ParsedLrc parsed = parseLrc(input);
+        QCOMPARE(parsed.lines.size(), 401);
+        first = parsed.lines.first().text;
+        second = parsed.lines[1].text;
+        words = *parsed.lines.last().words;
+    }
+    // The parse and its input are gone; the texts live on, terminated like any QString.
+    QCOMPARE(first, u"line number 00 with some words"_s);
+    QCOMPARE(first.utf16()[first.size()], u'\0');
+    QCOMPARE(words[0].text, u"a "_s);
+    QCOMPARE(words[0].text.utf16()[words[0].text.size()], u'\0');
+
+    // Writing to one text leaves its neighbours alone.
+    const QString before = second;
+    first.append(u" and more text that would run into the next line"_s);
+    first[0] = u'L';
+    words[1].text.prepend(u"xx"_s);
+    QCOMPARE(second, before);
+    QCOMPARE(words[0].text, u"a "_s);
+    QCOMPARE(words[1].text, u"xxb"_s);
+    QVERIFY(first.startsWith(u"Line number 00"_s));
+
+    // The last holder of a block may grow in place without harm.
+    QString alone = parseLrc(u"[00:01.00]x\n[00:02.00]y"_s).lines.first().text;
+    alone.append(QString(5000, u'z'));
+    QCOMPARE(alone.size(), 5001);
+    QCOMPARE(alone.front(), u'x');
 }
 
 QTEST_GUILESS_MAIN(TestLrc)

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+
+namespace vell {
+
+// Many short texts made at once (the lines of a parse, the segments of timed lines) share a few
+// large blocks instead of one allocation each. Every text is an ordinary QString holding one
+// reference to its block, null-terminated and copied on write like any shared string; a block
+// lives as long as any text in it.
+class TextPool
+{
+public:
+    TextPool() = default;
+    TextPool(const TextPool &) = delete;
+    TextPool &operator=(const TextPool &) = delete;
+    ~TextPool() { release(); }
+
+    QString make(const QChar *b, const QChar *e) { return make(b, e - b, nullptr); }
+    QString make(QStringView text) { return make(text.data(), text.size(), nullptr); }
+
+    // `tail`, when given, is appended after the n characters (the blank after a leading word).
+    QString make(const QChar *b, qsizetype n, const QChar *tail)
+    {
+        const qsizetype size = n + (tail ? 1 : 0);
+        if (size == 0)
+            return QString();
+        if (size + 1 > m_left)
+            refill(size + 1);
+        char16_t *const out = m_next;
+        std::copy(b, b + n, reinterpret_cast<QChar *>(out));
+        if (tail)
+            out[n] = tail->unicode();
+        out[size] = 0;
+        m_next += size + 1;
+        m_left -= size + 1;
+        m_block->ref();
+        return QString(QStringPrivate(m_block, out, size));
+    }
+
+private:
+    static constexpr qsizetype blockSize = 4096; // code units
+
+    void refill(qsizetype atLeast)
+    {
+        release();
+        const auto [header, data] = QTypedArrayData<char16_t>::allocate(std::max(atLeast, blockSize));
+        Q_CHECK_PTR(header);
+        m_block = header;
+        m_next = data;
+        m_left = header->constAllocatedCapacity();
+    }
+
+    void release()
+    {
+        if (m_block && !m_block->deref())
+            QTypedArrayData<char16_t>::deallocate(m_block);
+        m_block = nullptr;
+    }
+
+    QTypedArrayData<char16_t> *m_block = nullptr; // holds one reference of its own
+    char16_t *m_next = nullptr;
+    qsizetype m_left = 0;
+};
+
+} // namespace vell
