@@ -81,7 +81,7 @@ Item {
                         font.family: synced.view.lyricFamily
                         font.pixelSize: synced.view.fontSize
                         font.weight: Font.Bold
-                        letterSpacing: 0.02 * synced.view.fontSize
+                        letterSpacing: 0.02
                         horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
                         sungColor: synced.palette.sung
                         unsungColor: synced.palette.unsung
