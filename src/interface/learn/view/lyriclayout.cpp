@@ -61,11 +61,7 @@ struct Piece {
 class Measure
 {
 public:
-    Measure(const QFont &base, const QFont &ruby)
-        : m_base(base)
-        , m_ruby(ruby)
-    {
-    }
+    Measure(const QFont &base, const QFont &ruby) : m_base(base), m_ruby(ruby) { }
 
     SegmentMetrics segment(const LyricSegment &seg, bool showRuby) const
     {
@@ -87,7 +83,8 @@ public:
             pm.advance = std::max(pm.baseWidth, pm.rubyWidth);
             pm.baseOffset = (pm.advance - pm.baseWidth) / 2;
             pm.rubyOffset = (pm.advance - pm.rubyWidth) / 2;
-            pm.inkRight = pm.ruby.isEmpty() ? pm.baseTrim : std::max(pm.baseOffset + pm.baseTrim, pm.rubyOffset + pm.rubyWidth);
+            pm.inkRight
+                = pm.ruby.isEmpty() ? pm.baseTrim : std::max(pm.baseOffset + pm.baseTrim, pm.rubyOffset + pm.rubyWidth);
             m.parts.push_back(pm);
         }
         for (size_t i = 0; i < m.parts.size(); ++i) {

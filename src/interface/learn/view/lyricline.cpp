@@ -124,7 +124,8 @@ struct MarkBar {
 std::vector<MarkBar> markBars(const LyricLayout &layout, const QList<LyricSpan> &spans, int segmentCount)
 {
     QList<LyricSpan> sorted = spans;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const LyricSpan &a, const LyricSpan &b) { return a.from < b.from; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const LyricSpan &a, const LyricSpan &b) { return a.from < b.from; });
     std::vector<int> laneEnds;
     std::vector<MarkBar> bars;
     for (const LyricSpan &span : sorted) {
@@ -234,8 +235,7 @@ QImage outlineOf(const QImage &mask, const QColor &color, double dpr)
 
 } // namespace
 
-LyricLine::LyricLine(QQuickItem *parent)
-    : QQuickItem(parent)
+LyricLine::LyricLine(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     m_font.setPixelSize(30);
@@ -302,7 +302,8 @@ void LyricLine::setSpansVariant(const QVariantList &spans)
     QList<LyricSpan> list;
     for (const QVariant &value : spans) {
         const QVariantMap map = plain(value).toMap();
-        list.append(LyricSpan { map.value(u"from"_s).toInt(), map.value(u"to"_s).toInt(), map.value(u"kind"_s).toString() });
+        list.append(
+            LyricSpan { map.value(u"from"_s).toInt(), map.value(u"to"_s).toInt(), map.value(u"kind"_s).toString() });
     }
     setSpans(list);
 }

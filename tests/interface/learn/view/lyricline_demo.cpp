@@ -71,8 +71,8 @@ int main(int argc, char **argv)
     sung->setFill(vell::LyricLine::Fill::Past);
     sung->setOpacity(0.6);
 
-    const QStringList syllables { u"「き"_s, u"み"_s, u"の "_s, u"こ"_s, u"え"_s, u"が "_s, u"き"_s, u"こ"_s,
-        u"え"_s, u"る」"_s };
+    const QStringList syllables { u"「き"_s, u"み"_s, u"の "_s, u"こ"_s, u"え"_s, u"が "_s, u"き"_s, u"こ"_s, u"え"_s,
+        u"る」"_s };
     auto *current = addLine(root, 112, timed(syllables, 10.0, 0.5), 44);
     current->setFill(vell::LyricLine::Fill::Current);
     current->setTime(time);

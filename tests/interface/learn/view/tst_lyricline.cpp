@@ -201,7 +201,8 @@ void TestLyricLine::balancedRows_data()
     // Greedy fill: 9 × 4 + 3 = 39 characters fit 40, so 10 + 2; balanced 6 + 6.
     QTest::addRow("ten and two become six and six") << twelve << 40.0 << QList<int> { 6, 6 };
     QTest::addRow("six and one become four and three") << QStringList(7, u"abc "_s) << 24.0 << QList<int> { 4, 3 };
-    QTest::addRow("short line stays one row") << QStringList { u"ab "_s, u"cd "_s, u"ef"_s } << 40.0 << QList<int> { 3 };
+    QTest::addRow("short line stays one row")
+        << QStringList { u"ab "_s, u"cd "_s, u"ef"_s } << 40.0 << QList<int> { 3 };
     // The trailing blank of the last segment does not count: 3 × 4 + 3 = 15 fits exactly.
     QTest::addRow("trailing blank ignored at row end") << QStringList(4, u"abc "_s) << 15.0 << QList<int> { 4 };
     // Four to a row would need four rows, so the narrowest width for three still fills 5 + 5 + 3.
@@ -544,8 +545,8 @@ void TestLyricLine::rendersAgainInAnotherWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&second));
     first.line->setParentItem(second.contentItem());
     const vell::LyricRun &run = first.line->layout().runs[0];
-    const QPointF at(first.line->x() + run.baseX + run.fillWidth / 2,
-        first.line->y() + first.line->layout().rows[0].baseline - 12);
+    const QPointF at(
+        first.line->x() + run.baseX + run.fillWidth / 2, first.line->y() + first.line->layout().rows[0].baseline - 12);
     QVERIFY(isColor(grabOf(second), at, sung));
     QVERIFY(isColor(first.grab(), at, Qt::black));
 }
