@@ -122,6 +122,20 @@ void BM_Rasterise(benchmark::State &state)
 }
 BENCHMARK(BM_Rasterise);
 
+// The same with the overlay's outline shadows, which blur a mask of the text.
+void BM_RasteriseWithOutline(benchmark::State &state)
+{
+    fixture->line->setShadowColor(QColor::fromRgbF(0, 0, 0, 0.7f));
+    bool flip = false;
+    for (auto _ : state) {
+        fixture->line->setSungColor(flip ? QColor(u"#ff6b9a"_s) : QColor(u"#ff6b9b"_s));
+        flip = !flip;
+        fixture->node = fixture->line->frame(fixture->node);
+    }
+    fixture->line->setShadowColor(Qt::transparent);
+}
+BENCHMARK(BM_RasteriseWithOutline);
+
 } // namespace
 
 int main(int argc, char **argv)
