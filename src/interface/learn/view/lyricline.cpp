@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QSGTransformNode>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,9 @@ struct RunCell {
     int rubyEdge = -1;
 };
 
-class LineNode : public QSGNode
+// A transform node (always the identity) rather than a plain one: the software renderer keeps the state of
+// transform nodes only, and children added later under a plain node would be drawn at the window origin.
+class LineNode : public QSGTransformNode
 {
 public:
     ~LineNode() override { clear(); }
@@ -168,10 +171,71 @@ MarkGeometry markGeometry(const LyricLayout &layout, const MarkBar &bar, double 
     return { std::round(y * dpr), std::max(1.0, std::round((bar.grammar ? 0.07 : 0.08) * px * dpr)) };
 }
 
+// A Gaussian blur of an alpha mask (rows of `width` bytes), moved down by dy rows, as coverage 0..1.
+std::vector<float> blurred(const QImage &mask, double sigma, int dy)
+{
+    const int w = mask.width();
+    const int h = mask.height();
+    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<float> kernel(size_t(2 * radius + 1));
+    float sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+    for (float &k : kernel)
+        k /= sum;
+
+    std::vector<float> across(size_t(w) * size_t(h), 0.0f);
+    for (int y = 0; y < h; ++y) {
+        const uchar *row = mask.constScanLine(y);
+        float *out = &across[size_t(y) * size_t(w)];
+        for (int x = 0; x < w; ++x) {
+            float v = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                const int sx = x + i;
+                if (sx >= 0 && sx < w)
+                    v += kernel[size_t(i + radius)] * row[sx];
+            }
+            out[x] = v / 255.0f;
+        }
+    }
+    std::vector<float> result(across.size(), 0.0f);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float v = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                const int sy = y - dy + i;
+                if (sy >= 0 && sy < h)
+                    v += kernel[size_t(i + radius)] * across[size_t(sy) * size_t(w) + size_t(x)];
+            }
+            result[size_t(y) * size_t(w) + size_t(x)] = v;
+        }
+    }
+    return result;
+}
+
+// The two shadows of the overlay's outline for a mask of the text, one over the other.
+QImage outlineOf(const QImage &mask, const QColor &color, double dpr)
+{
+    const std::vector<float> low = blurred(mask, 0.75 * dpr, int(std::lround(dpr)));
+    const std::vector<float> around = blurred(mask, 0.5 * dpr, 0);
+    QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    const float alpha = float(color.alphaF());
+    for (int y = 0; y < shadow.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < shadow.width(); ++x) {
+            const size_t i = size_t(y) * size_t(shadow.width()) + size_t(x);
+            const float a1 = std::min(1.0f, low[i]) * alpha;
+            const float a2 = std::min(1.0f, around[i]) * alpha;
+            const int a = int(std::lround((a1 + a2 * (1 - a1)) * 255));
+            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), a));
+        }
+    }
+    return shadow;
+}
+
 } // namespace
 
-LyricLine::LyricLine(QQuickItem *parent)
-    : QQuickItem(parent)
+LyricLine::LyricLine(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     m_font.setPixelSize(30);
@@ -312,6 +376,15 @@ void LyricLine::setGrammarColor(const QColor &color)
     if (color == m_grammar)
         return;
     m_grammar = color;
+    invalidateRaster();
+    Q_EMIT colorsChanged();
+}
+
+void LyricLine::setShadowColor(const QColor &color)
+{
+    if (color == m_shadow)
+        return;
+    m_shadow = color;
     invalidateRaster();
     Q_EMIT colorsChanged();
 }
@@ -522,26 +595,42 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         line->hasMarks = !bars.empty();
         const int bands = line->hasMarks ? 3 : 2;
 
+        auto drawText = [&](QPainter &painter, int bandTop, const QColor &color) {
+            painter.save();
+            painter.translate(-line->originX, bandTop);
+            painter.scale(dpr, dpr);
+            painter.setPen(color);
+            for (const LyricRun &run : layout.runs) {
+                const LayoutRow &row = layout.rows[run.row];
+                painter.setFont(layout.baseFont);
+                painter.drawText(QPointF(run.baseX, row.baseline), run.text);
+                if (!run.ruby.isEmpty()) {
+                    painter.setFont(layout.rubyFont);
+                    painter.drawText(QPointF(run.rubyX, row.rubyBaseline), run.ruby);
+                }
+            }
+            painter.restore();
+        };
+        QImage shadow;
+        if (m_shadow.alpha() > 0) {
+            QImage mask(line->width, line->bandHeight, QImage::Format_Alpha8);
+            mask.fill(0);
+            QPainter painter(&mask);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            drawText(painter, 0, Qt::black);
+            painter.end();
+            shadow = outlineOf(mask, m_shadow, dpr);
+        }
+
         QImage image(line->width, line->bandHeight * bands, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
             for (const Band band : { Sung, Unsung }) {
-                painter.save();
-                painter.translate(-line->originX, band * line->bandHeight);
-                painter.scale(dpr, dpr);
-                painter.setPen(band == Sung ? m_sung : m_unsung);
-                for (const LyricRun &run : layout.runs) {
-                    const LayoutRow &row = layout.rows[run.row];
-                    painter.setFont(layout.baseFont);
-                    painter.drawText(QPointF(run.baseX, row.baseline), run.text);
-                    if (!run.ruby.isEmpty()) {
-                        painter.setFont(layout.rubyFont);
-                        painter.drawText(QPointF(run.rubyX, row.rubyBaseline), run.ruby);
-                    }
-                }
-                painter.restore();
+                if (!shadow.isNull())
+                    painter.drawImage(QPoint(0, band * line->bandHeight), shadow);
+                drawText(painter, band * line->bandHeight, band == Sung ? m_sung : m_unsung);
             }
             if (line->hasMarks) {
                 painter.translate(-line->originX, Marks * line->bandHeight);

@@ -36,6 +36,9 @@ class LyricLine : public QQuickItem
     Q_PROPERTY(QColor unsungColor READ unsungColor WRITE setUnsungColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor phraseColor READ phraseColor WRITE setPhraseColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor grammarColor READ grammarColor WRITE setGrammarColor NOTIFY colorsChanged)
+    // The overlay's outline: two soft shadows under all text (1 px down with a 1.5 px blur, and centred with a
+    // 1 px blur). Transparent, the default, draws none.
+    Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY colorsChanged)
     Q_PROPERTY(bool rubyVisible READ rubyVisible WRITE setRubyVisible NOTIFY rubyVisibleChanged)
     Q_PROPERTY(bool marksVisible READ marksVisible WRITE setMarksVisible NOTIFY marksVisibleChanged)
     Q_PROPERTY(Fill fill READ fill WRITE setFill NOTIFY fillChanged)
@@ -80,6 +83,8 @@ public:
     void setPhraseColor(const QColor &color);
     QColor grammarColor() const { return m_grammar; }
     void setGrammarColor(const QColor &color);
+    QColor shadowColor() const { return m_shadow; }
+    void setShadowColor(const QColor &color);
 
     bool rubyVisible() const { return m_rubyVisible; }
     void setRubyVisible(bool visible);
@@ -143,6 +148,7 @@ private:
     QColor m_unsung { 0xff, 0xff, 0xff, 0x8c };
     QColor m_phrase { 0xff, 0xff, 0xff, 0x99 };
     QColor m_grammar { 0xff, 0xff, 0xff, 0x8c };
+    QColor m_shadow { Qt::transparent };
     bool m_rubyVisible = true;
     bool m_marksVisible = true;
     Fill m_fill = Fill::Future;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows three lyric lines (one sung, one half-way, one to come) on a dark backing and saves a screenshot.
-// Usage: lyricline_demo OUT.png [progress-seconds]
+// Usage: lyricline_demo OUT.png [lyric-seconds [outline]]; "outline" draws the overlay's text shadows on a
+// light backing, where they show.
 #include "interface/learn/view/lyricline.h"
 
 #include <QGuiApplication>
@@ -48,9 +49,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const QString out = args.value(1, u"lyricline.png"_s);
     const double time = args.size() > 2 ? args.at(2).toDouble() : 12.2;
+    const bool outline = args.value(3) == u"outline"_s;
 
     QQuickWindow window;
-    window.setColor(QColor(u"#111114"_s));
+    window.setColor(QColor(outline ? u"#9a9aa6"_s : u"#111114"_s));
     window.resize(1100, 300);
     QQuickItem *root = window.contentItem();
     root->setSize(QSizeF(1100, 300));
@@ -61,7 +63,7 @@ int main(int argc, char **argv)
         { u"に "_s, 5.8, 6.1, {} },
         { u"星"_s, 6.1, 6.6, { { u"星"_s, u"ほし"_s, 0, 1 } } },
         { u"が "_s, 6.6, 6.9, {} },
-        { u"光"_s, 6.9, 7.3, { { u"光"_s, u"ひか"_s, 0, 0.5 } } },
+        { u"光"_s, 6.9, 7.3, { { u"光"_s, u"ひか"_s, 0, 1 } } },
         { u"る"_s, 7.3, 7.6, {} },
     };
     auto *sung = addLine(root, 28, past, 30);
@@ -78,6 +80,11 @@ int main(int argc, char **argv)
     auto *future = addLine(root, 206, timed({ u"遠く"_s, u"まで "_s, u"届く"_s, u"よう"_s, u"に"_s }, 16.0, 0.6), 30);
     future->setFill(vell::LyricLine::Fill::Future);
     future->setOpacity(0.7);
+
+    if (outline) {
+        for (vell::LyricLine *line : { sung, current, future })
+            line->setShadowColor(QColor::fromRgbF(0, 0, 0, 0.7f));
+    }
 
     window.show();
     QTimer::singleShot(400, &app, [&] {

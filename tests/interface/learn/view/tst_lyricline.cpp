@@ -128,6 +128,7 @@ private Q_SLOTS:
     void fillSplitsAtHardEdge();
     void partsAndReadingsFillInStep();
     void marksFollowSetting();
+    void outlineShadowsUnderText();
     void timeAloneNeitherLaysOutNorRasterises();
     void rendersAgainInAnotherWindow();
     void fromQml();
@@ -455,6 +456,39 @@ void TestLyricLine::marksFollowSetting()
     stage.line->setMarksVisible(false);
     shot = stage.grab();
     QVERIFY(isColor(shot, QPointF(inMark, y), Qt::black));
+    stage.line->setMarksVisible(true);
+    shot = stage.grab();
+    QVERIFY(isColor(shot, QPointF(inMark, y), phrase));
+    QVERIFY(isColor(shot, QPointF(beforeMark, y), Qt::black));
+    QCOMPARE(stage.line->rasterCount(), 1);
+}
+
+void TestLyricLine::outlineShadowsUnderText()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    stage.line->setSegments(segmentsOf({ block }));
+    stage.line->setFill(LyricLine::Fill::Past);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    const vell::LyricLayout &layout = stage.line->layout();
+    const vell::LyricRun &run = layout.runs[0];
+    const QRectF ink = QFontMetricsF(layout.baseFont).tightBoundingRect(block);
+    const QPointF o = stage.line->position();
+    const double x = o.x() + run.baseX + run.fillWidth / 2;
+    const QPointF inside(x, o.y() + layout.rows[0].baseline - 12);
+    // The first pixel row below the block, where only the lowered shadow reaches.
+    auto below = [&](const QImage &shot) {
+        const double dpr = shot.devicePixelRatio();
+        const int y = int(std::ceil((o.y() + layout.rows[0].baseline + ink.bottom()) * dpr));
+        return shot.pixelColor(QPoint(int(x * dpr), y));
+    };
+    QCOMPARE(below(stage.grab()), QColor(Qt::black));
+
+    stage.line->setShadowColor(QColor(0, 255, 0));
+    const QImage shot = stage.grab();
+    const QColor shadow = below(shot);
+    QVERIFY2(shadow.green() > 96 && shadow.red() == 0 && shadow.blue() == 0, qPrintable(shadow.name()));
+    QVERIFY(isColor(shot, inside, sung));
 }
 
 void TestLyricLine::timeAloneNeitherLaysOutNorRasterises()
@@ -486,6 +520,9 @@ void TestLyricLine::timeAloneNeitherLaysOutNorRasterises()
     QCOMPARE(stage.line->layoutCount(), layouts);
     QCOMPARE(stage.line->rasterCount(), rasters + 1);
     QVERIFY(isColor(shot, at, QColor(255, 255, 0)));
+    // Drawn where it was: the new nodes sit under the item's transform like the first ones.
+    const vell::LyricRun &first = stage.line->layout().runs[0];
+    QVERIFY(isColor(shot, QPointF(stage.line->x() + first.baseX - 2, at.y()), Qt::black));
 
     stage.line->setWidth(300);
     shot = stage.grab();
