@@ -60,7 +60,8 @@ void cache(vell::KeyValueStore &kv, const vell::PlayingTrack &t, const vell::Lyr
     kv.set(u"vell.lyrics.v1"_s, vell::dumpJsonQ(map));
 }
 
-void report(vell::Interface &root, std::optional<vell::PlayingTrack> track, QStringList denied = {}, bool supported = true)
+void report(
+    vell::Interface &root, std::optional<vell::PlayingTrack> track, QStringList denied = {}, bool supported = true)
 {
     vell::NowPlaying r;
     r.track = std::move(track);
@@ -85,40 +86,39 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(u"Basic"_s);
 
     QList<Scene> scenes;
-    for (const QString &lang : {u"zh-TW"_s, u"en"_s}) {
-        for (const QString &theme : {u"strawberry"_s, u"milk"_s}) {
-            scenes << Scene{u"synced"_s, theme, lang, [](auto &root, auto &view, auto &) {
-                                const auto t = song(u"Paper Moon"_s, 6.6);
-                                report(root, t);
-                                view.lyrics()->importLrc(t, demoLrc);
-                            }};
+    for (const QString &lang : { u"zh-TW"_s, u"en"_s }) {
+        for (const QString &theme : { u"strawberry"_s, u"milk"_s }) {
+            scenes << Scene { u"synced"_s, theme, lang, [](auto &root, auto &view, auto &) {
+                                 const auto t = song(u"Paper Moon"_s, 6.6);
+                                 report(root, t);
+                                 view.lyrics()->importLrc(t, demoLrc);
+                             } };
         }
         const QString theme = u"strawberry"_s;
-        scenes << Scene{u"idle"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, std::nullopt); }};
-        scenes << Scene{u"access"_s, theme, lang, [](auto &root, auto &, auto &) {
-                            report(root, std::nullopt, {u"music"_s, u"spotify"_s});
-                        }};
-        scenes << Scene{u"unsupported"_s, theme, lang, [](auto &root, auto &, auto &) {
-                            report(root, std::nullopt, {}, false);
-                        }};
-        scenes << Scene{u"preview"_s, theme, lang, [](auto &, auto &, auto &) {}, false};
-        scenes << Scene{u"error"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, song(u"Lost"_s, 3)); }};
-        scenes << Scene{u"notFound"_s, theme, lang, [](auto &root, auto &, auto &kv) {
-                            cache(kv, song(u"Rare"_s, 3), vell::LyricsDoc::none());
-                            report(root, song(u"Rare"_s, 3));
-                        }};
-        scenes << Scene{u"instrumental"_s, theme, lang, [](auto &root, auto &, auto &kv) {
-                            cache(kv, song(u"Calm"_s, 3), vell::LyricsDoc::instrumental());
-                            report(root, song(u"Calm"_s, 3));
-                        }};
-        scenes << Scene{u"plain"_s, theme, lang, [](auto &root, auto &, auto &kv) {
-                            cache(kv, song(u"Words"_s, 3),
-                                  vell::LyricsDoc::plain(u"First line of words\nSecond line\n\nAfter a blank"_s, 9));
-                            report(root, song(u"Words"_s, 3));
-                        }};
-        scenes << Scene{u"loading"_s, theme, lang, [](auto &root, auto &, auto &) {
-                            report(root, song(u"Slow"_s, 3));
-                        }};
+        scenes << Scene { u"idle"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, std::nullopt); } };
+        scenes << Scene { u"access"_s, theme, lang, [](auto &root, auto &, auto &) {
+                             report(root, std::nullopt, { u"music"_s, u"spotify"_s });
+                         } };
+        scenes << Scene { u"unsupported"_s, theme, lang,
+            [](auto &root, auto &, auto &) { report(root, std::nullopt, {}, false); } };
+        scenes << Scene { u"preview"_s, theme, lang, [](auto &, auto &, auto &) {}, false };
+        scenes << Scene { u"error"_s, theme, lang,
+            [](auto &root, auto &, auto &) { report(root, song(u"Lost"_s, 3)); } };
+        scenes << Scene { u"notFound"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                             cache(kv, song(u"Rare"_s, 3), vell::LyricsDoc::none());
+                             report(root, song(u"Rare"_s, 3));
+                         } };
+        scenes << Scene { u"instrumental"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                             cache(kv, song(u"Calm"_s, 3), vell::LyricsDoc::instrumental());
+                             report(root, song(u"Calm"_s, 3));
+                         } };
+        scenes << Scene { u"plain"_s, theme, lang, [](auto &root, auto &, auto &kv) {
+                             cache(kv, song(u"Words"_s, 3),
+                                 vell::LyricsDoc::plain(u"First line of words\nSecond line\n\nAfter a blank"_s, 9));
+                             report(root, song(u"Words"_s, 3));
+                         } };
+        scenes << Scene { u"loading"_s, theme, lang,
+            [](auto &root, auto &, auto &) { report(root, song(u"Slow"_s, 3)); } };
     }
 
     int written = 0;
@@ -130,8 +130,7 @@ int main(int argc, char **argv)
         vell::KeyValueStore kv(dir.filePath(u"kv.sqlite3"_s));
         vell::test::FakeBridge bridge(scene.shell);
         // Lookups that never finish keep the loading screen up.
-        if (scene.name == u"loading")
-            bridge.handler = [](const QString &, const Json &) { return vell::Reply::success(); };
+        bridge.hangFetches = scene.name == u"loading";
         vell::Interface root(&bridge, &kv, false);
         root.settings()->set(u"theme"_s, scene.theme);
         root.settings()->set(u"uiLang"_s, scene.lang);

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 #include <functional>
 
@@ -46,6 +49,13 @@ public:
     QCoro::Task<FetchResponse> shellFetch(FetchRequest request) override
     {
         fetched.append(request.url);
+        if (hangFetches) {
+            // Never answers while the test runs: a lookup that stays in flight.
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(24 * 3600 * 1000);
+            co_await timer;
+        }
         FetchResponse response;
         response.networkError = QStringLiteral("no network in this test");
         co_return response;
@@ -65,6 +75,7 @@ public:
     QHash<QString, Reply> replies;
     std::function<Reply(const QString &, const Json &)> handler;
     QList<QUrl> fetched;
+    bool hangFetches = false;
     QList<QUrl> opened;
 
 Q_SIGNALS:

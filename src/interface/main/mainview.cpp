@@ -62,7 +62,10 @@ MainView::~MainView()
 
 void MainView::setRoot(Interface *root)
 {
+    if (root == m_root)
+        return;
     m_root = root;
+    Q_EMIT rootChanged();
 }
 
 void MainView::componentComplete()
@@ -188,16 +191,22 @@ bool MainView::opaque() const
 
 ThemePalette *MainView::palette() const
 {
+    if (!m_root)
+        return nullptr;
     return m_root->settings()->palette();
 }
 
 Translator *MainView::tr() const
 {
+    if (!m_root)
+        return nullptr;
     return m_root->settings()->tr();
 }
 
 QColor MainView::frameColor() const
 {
+    if (!m_root)
+        return {};
     QColor bg = palette()->bg();
     if (!opaque())
         bg.setAlphaF(std::clamp(m_root->settings()->alpha(), 0, 100) / 100.0);
@@ -221,16 +230,22 @@ QString MainView::lyricFamily() const
 
 int MainView::fontSize() const
 {
+    if (!m_root)
+        return 34;
     return m_root->settings()->fontSize();
 }
 
 QString MainView::align() const
 {
+    if (!m_root)
+        return {};
     return m_root->settings()->align();
 }
 
 QStringList MainView::rowOrder() const
 {
+    if (!m_root)
+        return {};
     QStringList order;
     for (const LyricRow &row : m_root->settings()->state().rows)
         if (row.visible)
@@ -258,6 +273,8 @@ bool MainView::hasTrack() const
 
 QString MainView::sourceLabel() const
 {
+    if (!m_root)
+        return {};
     const auto &track = m_root->nowPlaying()->state().track;
     if (!track)
         return tr()->t(u"top.nothingPlaying"_s);
@@ -270,12 +287,16 @@ QString MainView::sourceLabel() const
 
 QString MainView::title() const
 {
+    if (!m_root)
+        return {};
     const auto &track = m_root->nowPlaying()->state().track;
     return track ? track->title : QString();
 }
 
 QString MainView::artist() const
 {
+    if (!m_root)
+        return {};
     const auto &track = m_root->nowPlaying()->state().track;
     return track ? track->artist : QString();
 }
@@ -287,18 +308,24 @@ bool MainView::showEndDemo() const
 
 bool MainView::showSkip() const
 {
+    if (!m_root)
+        return false;
     const auto &track = m_root->nowPlaying()->state().track;
     return track && track->source != u"demo";
 }
 
 bool MainView::playing() const
 {
+    if (!m_root)
+        return false;
     const auto &clock = m_root->nowPlaying()->state().clock;
     return clock && clock->playing;
 }
 
 QString MainView::durationText() const
 {
+    if (!m_root)
+        return {};
     const auto &track = m_root->nowPlaying()->state().track;
     return format::clock(track ? track->duration : 0);
 }
@@ -327,6 +354,8 @@ bool MainView::lyricsAreForThisSong() const
 
 QString MainView::originText() const
 {
+    if (!m_root)
+        return {};
     if (!lyricsAreForThisSong())
         return {};
     const auto &result = m_lyrics->state().result;
@@ -387,6 +416,8 @@ QString MainView::messageGlyph() const
 
 QString MainView::messageTitle() const
 {
+    if (!m_root)
+        return {};
     const Translator *t = tr();
     switch (m_screen) {
     case stage::Screen::Access: {
@@ -412,6 +443,8 @@ QString MainView::messageTitle() const
 
 QString MainView::messageBody() const
 {
+    if (!m_root)
+        return {};
     const Translator *t = tr();
     switch (m_screen) {
     case stage::Screen::Access: {
@@ -437,6 +470,8 @@ QString MainView::messageBody() const
 
 QVariantList MainView::messageButtons() const
 {
+    if (!m_root)
+        return {};
     const Translator *t = tr();
     switch (m_screen) {
     case stage::Screen::Access:
@@ -486,6 +521,8 @@ void MainView::updateLines()
 
 double MainView::lyricTime() const
 {
+    if (!m_root)
+        return 0;
     return m_root->nowPlaying()->position() + offset();
 }
 

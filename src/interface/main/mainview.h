@@ -34,12 +34,12 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(vell::Interface *root READ root WRITE setRoot REQUIRED)
 
     // Environment and look
-    Q_PROPERTY(bool inShell READ inShell CONSTANT)
-    Q_PROPERTY(bool macShell READ macShell CONSTANT)
-    Q_PROPERTY(bool browser READ browser CONSTANT)
-    Q_PROPERTY(bool opaque READ opaque CONSTANT)
+    Q_PROPERTY(bool inShell READ inShell NOTIFY rootChanged)
+    Q_PROPERTY(bool macShell READ macShell NOTIFY rootChanged)
+    Q_PROPERTY(bool browser READ browser NOTIFY rootChanged)
+    Q_PROPERTY(bool opaque READ opaque NOTIFY rootChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion CONSTANT)
-    Q_PROPERTY(vell::ThemePalette *palette READ palette CONSTANT)
+    Q_PROPERTY(vell::ThemePalette *palette READ palette NOTIFY rootChanged)
     Q_PROPERTY(vell::Translator *tr READ tr NOTIFY trChanged)
     Q_PROPERTY(vell::NoticeStore *notices READ notices CONSTANT)
     Q_PROPERTY(QColor frameColor READ frameColor NOTIFY lookChanged)
@@ -102,7 +102,7 @@ public:
 
     bool inShell() const;
     bool macShell() const;
-    bool browser() const { return !inShell(); }
+    bool browser() const { return m_root && !inShell(); }
     bool opaque() const;
     bool reducedMotion() const { return m_reducedMotion; }
     ThemePalette *palette() const;
@@ -180,6 +180,7 @@ public:
     Q_INVOKABLE void frameShown(bool shown);
 
 Q_SIGNALS:
+    void rootChanged();
     void trChanged();
     void lookChanged();
     void sessionChanged();

@@ -61,7 +61,10 @@ struct Piece {
 class Measure
 {
 public:
-    Measure(const QFont &base, const QFont &ruby) : m_base(base), m_ruby(ruby) { }
+    Measure(const QFont &base, const QFont &ruby)
+        : m_base(base)
+        , m_ruby(ruby)
+    { }
 
     SegmentMetrics segment(const LyricSegment &seg, bool showRuby) const
     {

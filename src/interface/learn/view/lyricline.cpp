@@ -235,7 +235,8 @@ QImage outlineOf(const QImage &mask, const QColor &color, double dpr)
 
 } // namespace
 
-LyricLine::LyricLine(QQuickItem *parent) : QQuickItem(parent)
+LyricLine::LyricLine(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     m_font.setPixelSize(30);

@@ -7,6 +7,15 @@ Item {
     id: app
     required property MainView view
 
+    // Outside the desktop program the page brings its own backdrop: two soft glows on plum.
+    Rectangle {
+        anchors.fill: parent
+        visible: app.view.browser
+        color: "#141219"
+        Glow { cx: 0.16; cy: 0.24; rx: 0.60; ry: 0.70; tint: "#50305c" }
+        Glow { cx: 0.86; cy: 0.82; rx: 0.55; ry: 0.60; tint: "#17505e" }
+    }
+
     Loader {
         anchors.fill: parent
         anchors.margins: app.view.browser ? 16 : 0

@@ -51,6 +51,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 visible: bar.view.hasTrack && !bar.narrow
                 textFormat: Text.StyledText
                 text: "<b>" + bar.view.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
@@ -62,6 +63,7 @@ Rectangle {
                 font.pixelSize: 13
                 Accessible.name: bar.view.title + " — " + bar.view.artist
             }
+            Item { Layout.fillWidth: true }
         }
 
         Chip {
