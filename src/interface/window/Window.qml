@@ -17,10 +17,11 @@ Window {
     Loader {
         anchors.fill: parent
         active: !window.root.overlayMode
+        focus: true
         sourceComponent: mainSurface
     }
     Component {
         id: mainSurface
-        MainSurface { root: window.root }
+        MainSurface { root: window.root; focus: true }
     }
 }

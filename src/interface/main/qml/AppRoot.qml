@@ -3,9 +3,15 @@ import QtQuick
 import Vell.Main
 
 // The main window's screens by session status: splash, sign-in, or the main frame.
-Item {
+FocusScope {
     id: app
     required property MainView view
+
+    // The main frame's shortcuts. Keys typed into editable text are taken there first and
+    // never reach this handler.
+    Keys.onPressed: event => {
+        event.accepted = app.view.sessionStatus === "signedIn" && app.view.key(event.key, event.modifiers, false)
+    }
 
     // Outside the desktop program the page brings its own backdrop: two soft glows on plum.
     Rectangle {
@@ -19,6 +25,7 @@ Item {
     Loader {
         anchors.fill: parent
         anchors.margins: app.view.browser ? 16 : 0
+        focus: true
         sourceComponent: app.view.sessionStatus === "booting" ? splash
                        : app.view.sessionStatus === "signedOut" ? signedOut : frame
     }

@@ -15,10 +15,6 @@ Rectangle {
     radius: frame.view.opaque ? 0 : 12
     clip: true
     focus: true
-
-    Keys.onPressed: event => {
-        event.accepted = frame.view.key(event.key, event.modifiers, false)
-    }
     Component.onCompleted: frame.view.frameShown(true)
     Component.onDestruction: frame.view.frameShown(false)
 

@@ -5,7 +5,7 @@ import Vell.Root
 import Vell.Main
 
 // The main window's surface: its view model and the screens it drives.
-Item {
+FocusScope {
     id: surface
     required property Interface root
 
@@ -15,6 +15,7 @@ Item {
     }
     AppRoot {
         anchors.fill: parent
+        focus: true
         view: view
     }
 }
