@@ -48,7 +48,11 @@ struct Scene {
     QString lang;
     std::function<void(vell::Interface &, vell::MainView &, vell::KeyValueStore &)> setUp;
     bool shell = true;
+    QSize size = QSize(1100, 720);
 };
+
+const QString longLrc = u"[00:01.00]When the city lights are fading and the morning finds us walking home again\n"
+                        u"[00:06.00]we sing the last line twice\n[00:10.00]\n"_s;
 
 void cache(vell::KeyValueStore &kv, const vell::PlayingTrack &t, const vell::LyricsDoc &doc)
 {
@@ -95,6 +99,13 @@ int main(int argc, char **argv)
                              } };
         }
         const QString theme = u"strawberry"_s;
+        scenes << Scene { u"narrow"_s, u"blueberry"_s, lang,
+            [](auto &root, auto &view, auto &) {
+                const auto t = song(u"City Lights and a Very Long Title That Runs On"_s, 3.4);
+                report(root, t);
+                view.lyrics()->importLrc(t, longLrc);
+            },
+            true, QSize(700, 560) };
         scenes << Scene { u"idle"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, std::nullopt); } };
         scenes << Scene { u"access"_s, theme, lang, [](auto &root, auto &, auto &) {
                              report(root, std::nullopt, { u"music"_s, u"spotify"_s });
@@ -138,7 +149,7 @@ int main(int argc, char **argv)
         QQuickWindow *window = root.createWindow(engine);
         if (!window)
             return 1;
-        window->resize(1100, 720);
+        window->resize(scene.size);
         window->show();
         auto *view = window->findChild<vell::MainView *>();
         if (!view)
