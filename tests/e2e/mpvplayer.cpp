@@ -24,12 +24,17 @@ const QString Mpv::BusName = u"org.mpris.MediaPlayer2.mpv"_s;
 
 QString makeTone(const QString &file, const Tone &tone)
 {
+    QStringList args { u"-loglevel"_s, u"error"_s, u"-y"_s };
+    if (tone.video)
+        args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"color=c=black:s=16x16:r=100:d=%1"_s.arg(tone.seconds);
+    args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"sine=frequency=440:duration=%1:sample_rate=8000"_s.arg(tone.seconds);
+    args << u"-metadata"_s << u"title="_s + tone.title << u"-metadata"_s << u"artist="_s + tone.artist << u"-metadata"_s
+         << u"album="_s + tone.album;
+    if (tone.video)
+        args << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"ultrafast"_s << u"-g"_s << u"100"_s;
+    args << u"-c:a"_s << u"flac"_s << u"-f"_s << (tone.video ? u"matroska"_s : u"flac"_s) << file;
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s,
-        { u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-            u"sine=frequency=440:duration=%1:sample_rate=8000"_s.arg(tone.seconds), u"-metadata"_s,
-            u"title="_s + tone.title, u"-metadata"_s, u"artist="_s + tone.artist, u"-metadata"_s,
-            u"album="_s + tone.album, u"-c:a"_s, u"flac"_s, file });
+    ffmpeg.start(u"ffmpeg"_s, args);
     if (!ffmpeg.waitForFinished(20000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
         return u"ffmpeg failed: "_s + QString::fromLocal8Bit(ffmpeg.readAllStandardError()).trimmed();
     return {};
@@ -56,7 +61,7 @@ Mpv::~Mpv()
     stop();
 }
 
-QString Mpv::start(const QStringList &files)
+QString Mpv::start(const QStringList &files, const QStringList &options)
 {
     // No user configuration, so the plugin is named explicitly.
     QString plugin = u"/usr/lib/mpv-mpris/mpris.so"_s;
@@ -66,9 +71,8 @@ QString Mpv::start(const QStringList &files)
         return u"the mpv-mpris plugin is not installed"_s;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(u"mpv"_s,
-        QStringList { u"--no-config"_s, u"--script="_s + plugin, u"--no-video"_s, u"--ao=null"_s, u"--no-terminal"_s,
-            u"--idle=yes"_s }
-            + files);
+        QStringList { u"--no-config"_s, u"--script="_s + plugin, u"--ao=null"_s, u"--no-terminal"_s, u"--idle=yes"_s }
+            + options + files);
     if (!m_process.waitForStarted(5000))
         return u"mpv did not start: "_s + m_process.errorString();
     if (!waitUntil([this] { return m_bus.interface()->isServiceRegistered(BusName).value(); }, 5000))

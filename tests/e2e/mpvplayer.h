@@ -12,14 +12,17 @@
 namespace vell::e2e {
 
 // A generated sine tone tagged like a song, so players report a title, an artist and an album.
+// With `video`, a tiny 100 fps picture goes with it: mpv then tells its position frame by frame
+// (10 ms steps) instead of by audio refill (about 60 ms steps under --ao=null).
 struct Tone {
     QString title;
     QString artist;
     QString album;
     int seconds = 60;
+    bool video = false;
 };
 
-// Writes `tone` as FLAC to `file` with ffmpeg; an error text on failure.
+// Writes `tone` to `file` with ffmpeg (FLAC, or Matroska with the picture); an error text on failure.
 QString makeTone(const QString &file, const Tone &tone);
 
 // Runs `ready` (with events processed in between) until it holds or `ms` pass.
@@ -36,9 +39,10 @@ public:
     Mpv(const Mpv &) = delete;
     Mpv &operator=(const Mpv &) = delete;
 
-    // Starts mpv on `files` and waits until it is on the bus and playing the first; an error text
-    // on failure. mpv inherits the process environment, DBUS_SESSION_BUS_ADDRESS included.
-    QString start(const QStringList &files);
+    // Starts mpv on `files` (sound to the null output, and `options`) and waits until it is on the
+    // bus and playing the first; an error text on failure. mpv inherits the process environment,
+    // DBUS_SESSION_BUS_ADDRESS included.
+    QString start(const QStringList &files, const QStringList &options = { QStringLiteral("--no-video") });
     void stop();
 
     // mpv's own position in seconds (MPRIS Position), nothing when the read fails.

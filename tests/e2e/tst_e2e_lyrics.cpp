@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "interface/window/qmlplugins.h"
@@ -161,9 +162,11 @@ void TestE2eLyrics::lyricsOfThePlayingSongShowSynced()
     QCOMPARE(m_view->lines().size(), ExpectedLines.size());
 
     // Found by the exact lookup with the player's tags, not by a search.
-    const QStringList paths = m_server.paths();
-    QVERIFY2(paths.contains(m_lrclib->path(u"/get"_s)), qPrintable(paths.join(u", "_s)));
-    const fakes::FakeRequest &get = m_server.requests().constFirst();
+    const QList<fakes::FakeRequest> &requests = m_server.requests();
+    const auto found = std::find_if(requests.begin(), requests.end(),
+        [this](const fakes::FakeRequest &r) { return r.path == m_lrclib->path(u"/get"_s); });
+    QVERIFY2(found != requests.end(), qPrintable(m_server.paths().join(u", "_s)));
+    const fakes::FakeRequest &get = *found;
     QCOMPARE(get.param(u"track_name").value_or(QString()), Song.title);
     QCOMPARE(get.param(u"artist_name").value_or(QString()), Song.artist);
     QCOMPARE(get.param(u"album_name").value_or(QString()), Song.album);
