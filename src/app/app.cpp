@@ -91,8 +91,8 @@ int run(int argc, char **argv, const Deployment &deployment)
     KeyValueStore store;
     ShellBridge mainBridge(&backend, u"main"_s);
     ShellBridge overlayBridge(&backend, u"overlay"_s);
-    Interface mainRoot(&mainBridge, &store, false);
-    Interface overlayRoot(&overlayBridge, &store, true);
+    Interface mainRoot(&mainBridge, &store, false, deployment);
+    Interface overlayRoot(&overlayBridge, &store, true, deployment);
 
     QQmlEngine engine;
     QQuickWindow *mainWindow = mainRoot.createWindow(engine);
