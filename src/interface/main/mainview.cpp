@@ -526,15 +526,16 @@ double MainView::lyricTime() const
     return m_root->nowPlaying()->position() + offset();
 }
 
-void MainView::registerLine(int index, QQuickItem *line)
+void MainView::registerLine(int index, QObject *line)
 {
     if (index < 0)
         return;
     if (m_lineItems.size() <= index)
         m_lineItems.resize(index + 1);
-    m_lineItems[index] = line;
-    if (index == m_currentIndex && line)
-        line->setProperty("time", lyricTime());
+    auto *item = qobject_cast<QQuickItem *>(line);
+    m_lineItems[index] = item;
+    if (index == m_currentIndex && item)
+        item->setProperty("time", lyricTime());
 }
 
 void MainView::tick()

@@ -158,7 +158,7 @@ public:
 
     // Per-frame step of the synced view and of the bottom bar's time and progress.
     Q_INVOKABLE void tick();
-    Q_INVOKABLE void registerLine(int index, QQuickItem *line);
+    Q_INVOKABLE void registerLine(int index, QObject *line);
     Q_INVOKABLE void clickLine(int index);
     Q_INVOKABLE void act(const QString &action);
     Q_INVOKABLE void setDemo(bool on);

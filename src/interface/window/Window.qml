@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Vell.Root
-import Vell.Main
 
-// (Unbound on purpose: the window is made from C++, outside any QML creation context.)
 // A window of the program: the main screens, or the desktop overlay. Created hidden; the
 // backend applies its policies and shows it.
 Window {
@@ -14,14 +13,14 @@ Window {
     visible: false
     color: "transparent"
 
+    // The main screens load by URL with their required root, so no component crosses contexts.
     Loader {
+        id: surface
         anchors.fill: parent
-        active: !window.root.overlayMode
         focus: true
-        sourceComponent: mainSurface
-    }
-    Component {
-        id: mainSurface
-        MainSurface { root: window.root; focus: true }
+        Component.onCompleted: {
+            if (!window.root.overlayMode)
+                surface.setSource("qrc:/Vell/Main/qml/MainSurface.qml", { "root": window.root, "focus": true })
+        }
     }
 }

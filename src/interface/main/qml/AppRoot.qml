@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vell.Main
 
@@ -6,6 +7,8 @@ import Vell.Main
 FocusScope {
     id: app
     required property MainView view
+    readonly property string screenFile: app.view.sessionStatus === "booting" ? "Splash.qml"
+                                       : app.view.sessionStatus === "signedOut" ? "Splash.qml" : "MainFrame.qml"
 
     // The main frame's shortcuts. Keys typed into editable text are taken there first and
     // never reach this handler.
@@ -22,14 +25,13 @@ FocusScope {
         Glow { cx: 0.86; cy: 0.82; rx: 0.55; ry: 0.60; tint: "#17505e" }
     }
 
+    // Screens load by URL with the view model, so no component crosses creation contexts.
     Loader {
+        id: screen
         anchors.fill: parent
         anchors.margins: app.view.browser ? 16 : 0
         focus: true
-        sourceComponent: app.view.sessionStatus === "booting" ? splash
-                       : app.view.sessionStatus === "signedOut" ? signedOut : frame
     }
-    Component { id: splash; Splash {} }
-    Component { id: frame; MainFrame { view: app.view } }
-    Component { id: signedOut; Splash {} }
+    onScreenFileChanged: screen.setSource(Qt.resolvedUrl(app.screenFile), { "view": app.view, "focus": true })
+    Component.onCompleted: screen.setSource(Qt.resolvedUrl(app.screenFile), { "view": app.view, "focus": true })
 }

@@ -7,7 +7,7 @@ import Vell.Main
 Item {
     id: skeleton
     required property MainView view
-    property bool narrow: false
+    readonly property bool narrow: width <= 720
     readonly property var palette: skeleton.view.palette
     readonly property real barHeight: 0.9 * skeleton.view.fontSize
     Accessible.role: Accessible.Indicator

@@ -11,7 +11,7 @@ T.AbstractButton {
     property string tooltip
 
     implicitHeight: 26
-    implicitWidth: button.valueStyle ? Math.max(label.implicitWidth, 4.6 * 12) + 16 : label.implicitWidth + 16
+    implicitWidth: button.valueStyle ? Math.max(button.implicitContentWidth, 4.6 * 12) + 16 : button.implicitContentWidth + 16
     hoverEnabled: true
     opacity: button.enabled ? 1 : 0.4
     Accessible.name: button.text
@@ -25,7 +25,6 @@ T.AbstractButton {
         border.color: button.palette.line
     }
     contentItem: Text {
-        id: label
         text: button.text
         color: button.valueStyle ? button.palette.text : button.palette.muted
         font.family: "Geist Mono Variable"

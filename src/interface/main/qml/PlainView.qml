@@ -8,7 +8,7 @@ import Vell.Main
 Flickable {
     id: plain
     required property MainView view
-    property bool narrow: false
+    readonly property bool narrow: width <= 720
     readonly property var palette: plain.view.palette
     readonly property real side: plain.narrow ? 20 : 48
 

@@ -2,10 +2,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Vell.Root
+import Vell.Main
 
 // While the session boots: the logo mark, 54 × 36, in the default accent; drags the window.
 Item {
     id: splash
+    required property MainView view
     LogoMark {
         anchors.centerIn: parent
         width: 54

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vell.Main
 
@@ -7,38 +8,30 @@ Item {
     id: stage
     required property MainView view
     readonly property var palette: stage.view.palette
-    readonly property bool narrow: stage.width <= 720
     clip: true
 
-    Loader {
-        anchors.fill: parent
-        sourceComponent: {
-            switch (stage.view.screen) {
-            case "empty": return null
-            case "loading": return skeleton
-            case "synced": return synced
-            case "plain": return plain
-            default: return message
-            }
+    // Each screen loads by URL with the view model, so no component crosses creation contexts.
+    readonly property string screenFile: {
+        switch (stage.view.screen) {
+        case "empty": return ""
+        case "loading": return "LoadingSkeleton.qml"
+        case "synced": return "SyncedView.qml"
+        case "plain": return "PlainView.qml"
+        default: return "MessageScreen.qml"
         }
     }
-
-    Component {
-        id: message
-        MessageScreen { view: stage.view }
+    Loader {
+        id: screen
+        anchors.fill: parent
     }
-    Component {
-        id: skeleton
-        LoadingSkeleton { view: stage.view; narrow: stage.narrow }
+    function load(): void {
+        if (stage.screenFile.length === 0)
+            screen.source = ""
+        else
+            screen.setSource(Qt.resolvedUrl(stage.screenFile), { "view": stage.view })
     }
-    Component {
-        id: plain
-        PlainView { view: stage.view; narrow: stage.narrow }
-    }
-    Component {
-        id: synced
-        SyncedView { view: stage.view; narrow: stage.narrow }
-    }
+    onScreenFileChanged: stage.load()
+    Component.onCompleted: stage.load()
 
     // The analysing sweep over the whole stage; it never catches the pointer.
     Sweep {

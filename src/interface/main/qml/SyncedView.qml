@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vell.Learn
 import Vell.Main
@@ -8,7 +9,7 @@ import Vell.Main
 Item {
     id: synced
     required property MainView view
-    property bool narrow: false
+    readonly property bool narrow: width <= 720
     readonly property var palette: synced.view.palette
     readonly property real side: synced.narrow ? 20 : 48
     readonly property int current: synced.view.currentIndex
@@ -54,45 +55,32 @@ Item {
                 HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
                 TapHandler { onTapped: synced.view.clickLine(line.index) }
 
-                Column {
+                // The rows stack in the order of the settings; hidden rows take no room.
+                Item {
                     id: rows
                     width: parent.width
-                    spacing: 2
-                    Repeater {
-                        model: synced.view.rowOrder
-                        delegate: Loader {
-                            id: row
-                            required property string modelData
-                            width: rows.width
-                            sourceComponent: row.modelData === "orig" ? original
-                                           : row.modelData === "tr" && (line.modelData.tr ?? "").length > 0 ? translation
-                                           : row.modelData === "rom" && (line.modelData.ro ?? "").length > 0 ? romanisation
-                                           : null
-                        }
-                    }
-                }
+                    implicitHeight: line.offsetOf("") - 2
+                    readonly property real gap: 2
 
-                Component {
-                    id: original
                     LyricLine {
-                        id: lyric
+                        id: original
                         width: rows.width
+                        y: line.offsetOf("orig")
+                        visible: synced.view.rowOrder.indexOf("orig") >= 0
                         segments: line.modelData.segs
-                        font.family: synced.view.lyricFamily
-                        font.pixelSize: synced.view.fontSize
-                        font.weight: Font.Bold
+                        font: Qt.font({ "family": synced.view.lyricFamily, "pixelSize": synced.view.fontSize, "weight": Font.Bold })
                         letterSpacing: 0.02
                         horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
                         sungColor: synced.palette.sung
                         unsungColor: synced.palette.unsung
                         fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
-                        Component.onCompleted: synced.view.registerLine(line.index, lyric)
+                        Component.onCompleted: synced.view.registerLine(line.index, original)
                     }
-                }
-                Component {
-                    id: translation
                     Text {
+                        id: translation
                         width: rows.width
+                        y: line.offsetOf("tr")
+                        visible: synced.view.rowOrder.indexOf("tr") >= 0 && text.length > 0
                         text: line.modelData.tr ?? ""
                         color: synced.palette.muted
                         font.family: synced.view.uiFamily
@@ -102,11 +90,11 @@ Item {
                         wrapMode: Text.Wrap
                         horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
                     }
-                }
-                Component {
-                    id: romanisation
                     Text {
+                        id: romanisation
                         width: rows.width
+                        y: line.offsetOf("rom")
+                        visible: synced.view.rowOrder.indexOf("rom") >= 0 && text.length > 0
                         text: line.modelData.ro ?? ""
                         color: synced.palette.muted
                         font.family: "Geist Mono Variable"
@@ -115,6 +103,19 @@ Item {
                         wrapMode: Text.Wrap
                         horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
                     }
+                }
+
+                // Top of a row: the heights of the shown rows before it ("" gives the total).
+                function offsetOf(id: string): real {
+                    let y = 0
+                    for (const row of synced.view.rowOrder) {
+                        if (row === id)
+                            return y
+                        const item = row === "orig" ? original : row === "tr" ? translation : romanisation
+                        if (item.visible)
+                            y += item.height + rows.gap
+                    }
+                    return y
                 }
             }
         }

@@ -20,7 +20,7 @@ T.AbstractButton {
     property int buttonHeight: 32
 
     implicitHeight: button.buttonHeight
-    implicitWidth: button.iconOnly ? button.buttonHeight : content.implicitWidth + 24
+    implicitWidth: button.iconOnly ? button.buttonHeight : button.implicitContentWidth + 24
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     opacity: button.enabled ? 1 : 0.4
@@ -53,10 +53,9 @@ T.AbstractButton {
     }
 
     contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: content
             anchors.centerIn: parent
             spacing: 6
             Glyph {
