@@ -51,7 +51,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                Layout.maximumWidth: implicitWidth
+                Layout.maximumWidth: Math.ceil(implicitWidth) + 2
                 visible: bar.view.hasTrack && !bar.narrow
                 textFormat: Text.StyledText
                 text: "<b>" + bar.view.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
