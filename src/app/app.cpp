@@ -88,6 +88,13 @@ int run(int argc, char **argv, const Deployment &deployment)
     QGuiApplication::setWindowIcon(artwork::appIcon());
 #endif
     QQuickStyle::setStyle(u"Basic"_s);
+#ifndef Q_OS_MACOS
+    // Off macOS the surfaces are opaque text and shapes, which the software scene graph redraws
+    // by dirty region; the OpenGL renderer repaints the whole window every frame, and where GL
+    // is itself software (Xvfb, VMs, many laptops on fallback drivers) that costs ten times the
+    // CPU while a song plays.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
     KeyValueStore store;
     ShellBridge mainBridge(&backend, u"main"_s);
     ShellBridge overlayBridge(&backend, u"overlay"_s);

@@ -564,7 +564,10 @@ void MainView::tick()
         m_elapsedText = format::clock(clamped);
         Q_EMIT elapsedChanged();
     }
-    const double progress = track && track->duration > 0 ? std::min(1.0, clamped / track->duration) : 0.0;
+    // A thousandth is under a pixel of any bar this window can draw; finer steps would only
+    // redraw the bar at every frame.
+    const double progress
+        = track && track->duration > 0 ? std::round(std::min(1.0, clamped / track->duration) * 1000) / 1000 : 0.0;
     if (progress != m_progress) {
         m_progress = progress;
         Q_EMIT progressChanged();
