@@ -414,58 +414,49 @@ QString MainView::messageGlyph() const
     }
 }
 
-QString MainView::messageTitle() const
+// The catalog key stem of a message screen: "stage.<stem>Title" and "stage.<stem>Body".
+static QString messageStem(stage::Screen screen)
 {
-    if (!m_root)
-        return {};
-    const Translator *t = tr();
-    switch (m_screen) {
-    case stage::Screen::Access: {
-        const QString players = t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied));
-        return t->t(u"stage.deniedTitle"_s, { { u"players"_s, players } });
-    }
+    switch (screen) {
+    case stage::Screen::Access:
+        return u"denied"_s;
     case stage::Screen::Idle:
-        return t->t(u"stage.idleTitle"_s);
+        return u"idle"_s;
     case stage::Screen::Unsupported:
-        return t->t(u"stage.unsupportedTitle"_s);
+        return u"unsupported"_s;
     case stage::Screen::Preview:
-        return t->t(u"stage.previewTitle"_s);
+        return u"preview"_s;
     case stage::Screen::Error:
-        return t->t(u"stage.errorTitle"_s);
+        return u"error"_s;
     case stage::Screen::Instrumental:
-        return t->t(u"stage.instrumentalTitle"_s);
+        return u"instrumental"_s;
     case stage::Screen::NotFound:
-        return t->t(u"stage.notFoundTitle"_s);
+        return u"notFound"_s;
     default:
         return {};
     }
 }
 
-QString MainView::messageBody() const
+QString MainView::messageText(const QString &part) const
 {
-    if (!m_root)
+    const QString stem = messageStem(m_screen);
+    if (!m_root || stem.isEmpty())
         return {};
     const Translator *t = tr();
-    switch (m_screen) {
-    case stage::Screen::Access: {
-        const QString players = t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied));
-        return t->t(u"stage.deniedBody"_s, { { u"players"_s, players } });
-    }
-    case stage::Screen::Idle:
-        return t->t(u"stage.idleBody"_s);
-    case stage::Screen::Unsupported:
-        return t->t(u"stage.unsupportedBody"_s);
-    case stage::Screen::Preview:
-        return t->t(u"stage.previewBody"_s);
-    case stage::Screen::Error:
-        return t->t(u"stage.errorBody"_s);
-    case stage::Screen::Instrumental:
-        return t->t(u"stage.instrumentalBody"_s);
-    case stage::Screen::NotFound:
-        return t->t(u"stage.notFoundBody"_s);
-    default:
-        return {};
-    }
+    QVariantMap values;
+    if (m_screen == stage::Screen::Access)
+        values.insert(u"players"_s, t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied)));
+    return t->t(u"stage."_s + stem + part, values);
+}
+
+QString MainView::messageTitle() const
+{
+    return messageText(u"Title"_s);
+}
+
+QString MainView::messageBody() const
+{
+    return messageText(u"Body"_s);
 }
 
 QVariantList MainView::messageButtons() const

@@ -203,6 +203,7 @@ private:
     void updateLines();
     void followOverlay();
     double offset() const;
+    QString messageText(const QString &part) const;
     QString currentSongKey() const;
     bool lyricsAreForThisSong() const;
 
