@@ -44,8 +44,6 @@ void Backend::registerCommands()
 
 void Backend::attachWindows(QWindow *main, QWindow *overlay)
 {
-    m_main = main;
-    m_overlay = overlay;
     windows::applyMainPolicy(main);
     windows::applyOverlayPolicy(overlay);
     m_overlayControl.setMainWindow(main);

@@ -39,8 +39,8 @@ public:
 
     // The two windows, once the interface has made them. Applies their policies.
     void attachWindows(QWindow *main, QWindow *overlay);
-    QWindow *mainWindow() const { return m_main; }
-    QWindow *overlayWindow() const { return m_overlay; }
+    QWindow *mainWindow() const { return m_overlayControl.mainWindow(); }
+    QWindow *overlayWindow() const { return m_overlayControl.overlayWindow(); }
 
     // The set-up routine: tray, overlay placement, poller, lock shortcut. Runs once, before the
     // event loop. Returns an error text when the process must end.
@@ -76,8 +76,6 @@ private:
     std::unique_ptr<Tray> m_tray;
     LockShortcut *m_shortcut = nullptr;
     HttpClient m_http;
-    QPointer<QWindow> m_main;
-    QPointer<QWindow> m_overlay;
     QStringList m_launchUrls;
 };
 

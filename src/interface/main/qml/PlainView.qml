@@ -47,7 +47,6 @@ Flickable {
             wrapMode: TextEdit.Wrap
             horizontalAlignment: plain.view.align === "left" ? TextEdit.AlignLeft : TextEdit.AlignHCenter
             textFormat: TextEdit.PlainText
-            Component.onCompleted: {}
         }
     }
 }
