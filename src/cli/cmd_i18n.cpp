@@ -4,7 +4,7 @@
 #include "interface/i18n/catalog.h"
 #include "interface/i18n/format.h"
 #include "interface/i18n/languages.h"
-#include "interface/main/settings/theme.h"
+#include "interface/settings/theme.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,7 +2,7 @@
 // vell-screens OUTDIR: one PNG per stage screen, theme and language, drawn by the real surfaces.
 #include "interface/assets/fonts.h"
 #include "interface/main/mainview.h"
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"

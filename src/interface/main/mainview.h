@@ -3,7 +3,7 @@
 
 #include "interface/i18n/translator.h"
 #include "interface/main/notices.h"
-#include "interface/main/settings/themepalette.h"
+#include "interface/settings/themepalette.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
 

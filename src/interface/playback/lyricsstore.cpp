@@ -3,7 +3,7 @@
 
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/preparedlyrics.h"
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/storage/keyvaluestore.h"
 

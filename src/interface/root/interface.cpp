@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/root/interface.h"
 
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/playback/nowplayingstore.h"
 
 #include <QQmlComponent>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "interface/i18n/translator.h"
-#include "interface/main/settings/settings.h"
-#include "interface/main/settings/themepalette.h"
+#include "interface/settings/settings.h"
+#include "interface/settings/themepalette.h"
 
 #include <QHash>
 #include <QObject>

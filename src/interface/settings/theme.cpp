@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/main/settings/theme.h"
+#include "interface/settings/theme.h"
 
 #include <QRegularExpression>
 

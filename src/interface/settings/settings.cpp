@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/main/settings/settings.h"
+#include "interface/settings/settings.h"
 
 #include "interface/i18n/languages.h"
 

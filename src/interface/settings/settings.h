@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "interface/main/settings/theme.h"
+#include "interface/settings/theme.h"
 
 #include <QList>
 #include <QMap>

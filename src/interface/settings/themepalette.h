@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "interface/main/settings/theme.h"
+#include "interface/settings/theme.h"
 
 #include <QColor>
 #include <QObject>

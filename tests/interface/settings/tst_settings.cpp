@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 
 #include <QSignalSpy>

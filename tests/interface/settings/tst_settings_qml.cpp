@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The store as QML sees it: bindings on texts and colours follow changes, intents take JS values.
-#include "interface/main/settings/settingsstore.h"
+#include "interface/settings/settingsstore.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
