@@ -200,14 +200,44 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+void finish(QTcpSocket *socket, const FakeResponse &response)
+{
+    if (response.announcedLength > response.body.size() || response.announcedLength == FakeResponse::NoLength)
+        socket->disconnectFromHost();
+}
+
+// The rest of a trickled body, one piece per interval, for as long as the client stays.
+void trickle(QPointer<QTcpSocket> socket, FakeResponse response, qsizetype offset)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(response.body.mid(offset, response.chunkBytes));
+    offset += response.chunkBytes;
+    if (offset >= response.body.size()) {
+        finish(socket, response);
+        return;
+    }
+    QTimer::singleShot(response.chunkIntervalMs, socket,
+        [socket, response = std::move(response), offset]() mutable { trickle(socket, std::move(response), offset); });
+}
+
 void writeResponse(QTcpSocket *socket, const FakeResponse &response)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[key, value] : response.headers)
         out += key + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    if (response.announcedLength != FakeResponse::NoLength)
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    out += "\r\n";
+    if (response.chunkBytes > 0 && response.chunkIntervalMs > 0 && !response.body.isEmpty()) {
+        socket->write(out);
+        trickle(socket, response, 0);
+        return;
+    }
     out += response.body;
     socket->write(out);
+    finish(socket, response);
 }
 
 } // namespace

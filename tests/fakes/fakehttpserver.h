@@ -35,6 +35,14 @@ struct FakeResponse {
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
+    // Content-Length to announce (-1: the body's size; NoLength: none, the end of the body is the
+    // end of the connection). Announcing more than the body holds sends the body and then closes
+    // the connection: a download cut short.
+    static constexpr qint64 NoLength = -2;
+    qint64 announcedLength = -1;
+    // Sends the body in pieces of `chunkBytes`, one every `chunkIntervalMs` (0: all at once).
+    qsizetype chunkBytes = 0;
+    int chunkIntervalMs = 0;
 
     static FakeResponse json(const Json &body, int status = 200);
     static FakeResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");

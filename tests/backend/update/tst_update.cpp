@@ -1,0 +1,618 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The updater: versions, dates and manifests; minisign signatures made by the real minisign;
+// downloads from the fake update server that install only what verifies.
+#include "backend/update/install.h"
+#include "backend/update/manifest.h"
+#include "backend/update/minisign.h"
+#include "backend/update/semver.h"
+#include "backend/update/updater.h"
+#include "fakes/fakehttpserver.h"
+#include "fakes/fakeupdates.h"
+#include "support/minisigntool.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace vell;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes,
+    QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size()
+        && f.setPermissions(mode);
+}
+
+QByteArray randomBytes(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    QRandomGenerator gen(1234);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
+// Everything in `dir` besides the installed program (left-over temporary files).
+QStringList othersIn(const QString &dir, const QString &installed)
+{
+    QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(QFileInfo(installed).fileName());
+    return names;
+}
+
+} // namespace
+
+class TestUpdate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void semverOrder_data();
+    void semverOrder();
+    void semverRejects_data();
+    void semverRejects();
+    void rfc3339_data();
+    void rfc3339();
+    void manifest_data();
+    void manifest();
+    void manifestBounds();
+
+    void signatures_data();
+    void signatures();
+    void malformedSignatureFiles_data();
+    void malformedSignatureFiles();
+
+    void installsVerifiedPackage_data();
+    void installsVerifiedPackage();
+    void refusesAndReplacesNothing_data();
+    void refusesAndReplacesNothing();
+    void checkAnswers_data();
+    void checkAnswers();
+    void downloadDeadline();
+    void notWritableOffersDownloadOnly();
+    void restartsIntoTheNewProgram();
+
+private:
+    struct Setup {
+        fakes::FakeHttpServer server;
+        fakes::FakeUpdates updates { server };
+        std::unique_ptr<update::Updater> updater;
+        QString installed;
+    };
+    // A fresh server, an installed "program" in its own folder and an updater for it.
+    std::unique_ptr<Setup> setUp(const QString &name, const QString &key);
+
+    QTemporaryDir m_dir;
+    test::MinisignKey m_key, m_other;
+    QString m_packagePath;
+    QByteArray m_package;
+    QByteArray m_prehashed, m_legacy, m_otherSig;
+    const QByteArray m_oldProgram = "#!/bin/sh\necho 0.2.4\n";
+};
+
+void TestUpdate::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    m_key = test::makeMinisignKey(m_dir.path(), u"release"_s, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_other = test::makeMinisignKey(m_dir.path(), u"other"_s, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    m_package = randomBytes(300'000);
+    m_packagePath = m_dir.filePath(u"mabble-vell-0.2.5"_s);
+    QVERIFY(writeFile(m_packagePath, m_package));
+    m_prehashed = test::minisignSign(m_key, m_packagePath, false, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_legacy = test::minisignSign(m_key, m_packagePath, true, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    m_otherSig = test::minisignSign(m_other, m_packagePath, false, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(m_prehashed.contains("trusted comment: "));
+}
+
+std::unique_ptr<TestUpdate::Setup> TestUpdate::setUp(const QString &name, const QString &key)
+{
+    auto s = std::make_unique<Setup>();
+    if (s->server.start() == 0)
+        return nullptr;
+    QDir(m_dir.path()).mkpath(name);
+    s->installed = m_dir.filePath(name + u"/mabble-vell"_s);
+    if (!writeFile(s->installed, m_oldProgram))
+        return nullptr;
+    QUrl endpoint = s->server.origin();
+    endpoint.setPath(QString::fromLatin1(fakes::FakeUpdates::ManifestPath));
+    s->updater = std::make_unique<update::Updater>(endpoint, key, u"0.2.4"_s);
+    s->updater->setInstalledPath(s->installed);
+    return s;
+}
+
+void TestUpdate::semverOrder_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer");
+    // The precedence chain of the semantic-versioning rules, then the cases an updater meets.
+    const QStringList chain { u"1.0.0-alpha"_s, u"1.0.0-alpha.1"_s, u"1.0.0-alpha.beta"_s, u"1.0.0-beta"_s,
+        u"1.0.0-beta.2"_s, u"1.0.0-beta.11"_s, u"1.0.0-rc.1"_s, u"1.0.0"_s, u"1.0.1"_s, u"1.1.0"_s, u"2.0.0"_s };
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        QTest::addRow("%s < %s", qPrintable(chain[i]), qPrintable(chain[i + 1])) << chain[i] << chain[i + 1];
+    QTest::newRow("patch") << u"0.2.4"_s << u"0.2.5"_s;
+    QTest::newRow("numbers, not text") << u"0.2.9"_s << u"0.2.10"_s;
+    QTest::newRow("v prefix") << u"0.2.4"_s << u"v0.3.0"_s;
+    QTest::newRow("huge numbers") << u"18446744073709551614.0.0"_s << u"18446744073709551615.0.0"_s;
+    QTest::newRow("long numeric pre-release") << u"1.0.0-99999999999999999999"_s << u"1.0.0-100000000000000000000"_s;
+}
+
+void TestUpdate::semverOrder()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    const auto a = update::parseSemVer(older), b = update::parseSemVer(newer);
+    QVERIFY(a && b);
+    QVERIFY(update::compareSemVer(*a, *b) < 0);
+    QVERIFY(update::compareSemVer(*b, *a) > 0);
+    QCOMPARE(update::compareSemVer(*a, *a), 0);
+}
+
+void TestUpdate::semverRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *bad : { "", "0.2", "0.2.4.1", "01.2.3", "1.02.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3-a..b",
+             "1.2.3+", "1.2.3+a_b", " 1.2.3", "-1.2.3", "18446744073709551616.0.0", "１.2.3" })
+        QTest::newRow(bad) << QString::fromUtf8(bad);
+}
+
+void TestUpdate::semverRejects()
+{
+    QFETCH(QString, text);
+    QString error;
+    QVERIFY(!update::parseSemVer(text, &error));
+    QVERIFY(!error.isEmpty());
+    // Build metadata never counts.
+    QCOMPARE(update::compareSemVer(*update::parseSemVer(u"1.0.0+a"_s), *update::parseSemVer(u"1.0.0+b.7"_s)), 0);
+}
+
+void TestUpdate::rfc3339_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("utcSeconds"); // -1: refused
+    QTest::newRow("zulu") << u"2026-12-20T09:30:00Z"_s << qint64(1797759000);
+    QTest::newRow("offset and fraction") << u"2026-12-20t18:30:00.123456+09:00"_s << qint64(1797759000);
+    QTest::newRow("negative offset") << u"2026-12-20T04:30:00-05:00"_s << qint64(1797759000);
+    QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << qint64(1709164800);
+    QTest::newRow("leap second") << u"2016-12-31T23:59:60Z"_s << qint64(1483228799);
+    QTest::newRow("not a leap year") << u"2026-02-29T00:00:00Z"_s << qint64(-1);
+    QTest::newRow("date only") << u"2026-12-20"_s << qint64(-1);
+    QTest::newRow("no offset") << u"2026-12-20T09:30:00"_s << qint64(-1);
+    QTest::newRow("offset without colon") << u"2026-12-20T09:30:00+0900"_s << qint64(-1);
+    QTest::newRow("hour 25") << u"2026-12-20T25:00:00Z"_s << qint64(-1);
+    QTest::newRow("month 13") << u"2026-13-01T00:00:00Z"_s << qint64(-1);
+    QTest::newRow("words") << u"yesterday"_s << qint64(-1);
+    QTest::newRow("trailing text") << u"2026-12-20T09:30:00Z and more"_s << qint64(-1);
+    QTest::newRow("empty fraction") << u"2026-12-20T09:30:00.Z"_s << qint64(-1);
+}
+
+void TestUpdate::rfc3339()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, utcSeconds);
+    QString error;
+    const auto parsed = update::parseRfc3339(text, &error);
+    if (utcSeconds < 0) {
+        QVERIFY(!parsed);
+        QVERIFY(!error.isEmpty());
+    } else {
+        QVERIFY2(parsed, qPrintable(error));
+        QCOMPARE(parsed->toSecsSinceEpoch(), utcSeconds);
+    }
+}
+
+void TestUpdate::manifest_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error"); // the failure text begins with this; empty: accepted
+    QTest::addColumn<QString>("url");
+    const QByteArray sig = "\"signature\":\"c2ln\"";
+    QTest::newRow("platform entry") << QByteArray("{\"version\":\"0.2.5\",\"notes\":\"n\",\"pub_date\":"
+                                                  "\"2026-12-20T09:30:00Z\",\"platforms\":{\"darwin-aarch64\":{"
+                                                  "\"url\":\"https://a.example/mac\","
+        + sig + "},\"linux-x86_64\":{\"url\":\"https://a.example/linux\"," + sig + "}}}")
+                                    << QString() << u"https://a.example/linux"_s;
+    QTest::newRow("top level") << QByteArray("{\"version\":\"0.2.5\",\"url\":\"https://a.example/p\"," + sig + "}")
+                               << QString() << u"https://a.example/p"_s;
+    QTest::newRow("loopback http") << QByteArray("{\"version\":\"0.2.5\",\"url\":\"http://127.0.0.1:9/p\"," + sig + "}")
+                                   << QString() << u"http://127.0.0.1:9/p"_s;
+    QTest::newRow("bad pub_date") << QByteArray("{\"version\":\"0.2.5\",\"pub_date\":\"20 Dec 2026\",\"url\":"
+                                                "\"https://a.example/p\","
+        + sig + "}") << u"invalid value for `pub_date`: expected a four-digit year"_s
+                                  << QString();
+    QTest::newRow("pub_date not text") << QByteArray("{\"version\":\"0.2.5\",\"pub_date\":17,\"url\":"
+                                                     "\"https://a.example/p\","
+        + sig + "}") << u"invalid value for `pub_date`:"_s
+                                       << QString();
+    QTest::newRow("bad version") << QByteArray("{\"version\":\"latest\",\"url\":\"https://a.example/p\"," + sig + "}")
+                                 << u"invalid value for `version`:"_s << QString();
+    QTest::newRow("no version") << QByteArray("{\"url\":\"https://a.example/p\"," + sig + "}")
+                                << u"the update manifest has no `version`"_s << QString();
+    QTest::newRow("other targets only") << QByteArray("{\"version\":\"0.2.5\",\"platforms\":{\"windows-x86_64\":{"
+                                                      "\"url\":\"https://a.example/w\","
+        + sig + "}}}") << u"the update manifest has no package for linux-x86_64"_s
+                                        << QString();
+    QTest::newRow("plain http elsewhere")
+        << QByteArray("{\"version\":\"0.2.5\",\"url\":\"http://a.example/p\"," + sig + "}")
+        << u"invalid value for `url`:"_s << QString();
+    QTest::newRow("file url") << QByteArray("{\"version\":\"0.2.5\",\"url\":\"file:///tmp/p\"," + sig + "}")
+                              << u"invalid value for `url`:"_s << QString();
+    QTest::newRow("no signature") << QByteArray("{\"version\":\"0.2.5\",\"url\":\"https://a.example/p\"}")
+                                  << u"the update manifest has no `signature`"_s << QString();
+    QTest::newRow("not json") << QByteArray("<html>busy</html>") << u"the update manifest is not valid JSON"_s
+                              << QString();
+    QTest::newRow("array") << QByteArray("[1,2]") << u"the update manifest is not a JSON object"_s << QString();
+    QTest::newRow("too deep") << QByteArray(
+        "{\"version\":\"0.2.5\",\"x\":" + QByteArray(40, '[') + QByteArray(40, ']') + "}")
+                              << u"the update manifest is nested more than"_s << QString();
+    QTest::newRow("brackets inside strings do not count") << QByteArray(
+        "{\"version\":\"0.2.5\",\"notes\":\"" + QByteArray(40, '[') + "\",\"url\":\"https://a.example/p\"," + sig + "}")
+                                                          << QString() << u"https://a.example/p"_s;
+    QTest::newRow("too large") << QByteArray("{\"version\":\"0.2.5\",\"notes\":\"" + QByteArray(70'000, 'a') + "\"}")
+                               << u"the update manifest is larger than"_s << QString();
+}
+
+void TestUpdate::manifest()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    QFETCH(QString, url);
+    update::Manifest m;
+    const QString failure = update::parseManifest(body, u"linux-x86_64"_s, &m);
+    if (error.isEmpty()) {
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(m.version, u"0.2.5"_s);
+        QCOMPARE(m.url.toString(), url);
+        QCOMPARE(m.signature, u"c2ln"_s);
+    } else {
+        QVERIFY2(failure.startsWith(error), qPrintable(failure));
+    }
+}
+
+// The check reads no more of the manifest than the bound, however much the server sends.
+void TestUpdate::manifestBounds()
+{
+    auto s = setUp(u"bounds"_s, m_key.publicBase64());
+    QVERIFY(s);
+    s->updates.setRawManifest("{\"notes\":\"" + QByteArray(4 * 1024 * 1024, 'a') + "\"}");
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    QVERIFY2(found.error.startsWith(u"the update manifest is larger than 65536 bytes"_s), qPrintable(found.error));
+}
+
+void TestUpdate::signatures_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("refusal"); // empty: verifies
+
+    const QByteArray pub = m_key.publicFile();
+    QByteArray tampered = m_package;
+    tampered[150'000] = char(tampered[150'000] ^ 0x01);
+    QByteArray editedComment = m_prehashed;
+    editedComment.replace("file:mabble-vell", "file:mabble-vell-0.9.9");
+    // The other key's signature, relabelled with our key's id: the id matches, the mathematics not.
+    QByteArray forged;
+    {
+        const auto ours = update::parseSignature(m_prehashed);
+        QList<QByteArray> lines = m_otherSig.split('\n');
+        QByteArray raw = QByteArray::fromBase64(lines[1]);
+        raw.replace(2, 8, ours->keyId);
+        lines[1] = raw.toBase64();
+        forged = lines.join('\n');
+    }
+
+    QTest::newRow("prehashed") << m_package << m_prehashed << pub << QString();
+    QTest::newRow("legacy") << m_package << m_legacy << pub << QString();
+    QTest::newRow("both as Base64, as the deployment and manifests hold them")
+        << m_package << m_prehashed.toBase64() << pub.toBase64() << QString();
+    QTest::newRow("key line alone") << m_package << m_legacy << pub.split('\n').value(1) << QString();
+    QTest::newRow("CRLF lines") << m_package << QByteArray(m_prehashed).replace("\n", "\r\n") << pub << QString();
+    QTest::newRow("tampered, prehashed") << tampered << m_prehashed << pub
+                                         << u"the signature does not match the package"_s;
+    QTest::newRow("tampered, legacy") << tampered << m_legacy << pub << u"the signature does not match the package"_s;
+    QTest::newRow("truncated package") << m_package.left(100'000) << m_prehashed << pub
+                                       << u"the signature does not match the package"_s;
+    QTest::newRow("wrong key") << m_package << m_otherSig << pub
+                               << u"the signature was made with another key (key id %1, expected %2)"_s.arg(
+                                      update::keyIdText(update::parseSignature(m_otherSig)->keyId),
+                                      update::keyIdText(update::parsePublicKey(pub)->keyId));
+    QTest::newRow("forged key id") << m_package << forged << pub << u"the signature does not match the package"_s;
+    QTest::newRow("edited trusted comment")
+        << m_package << editedComment << pub << u"the signature's trusted comment does not match"_s;
+}
+
+void TestUpdate::signatures()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, refusal);
+    QCOMPARE(update::verify(message, signature, key), refusal);
+}
+
+void TestUpdate::malformedSignatureFiles_data()
+{
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("refusal");
+    const QByteArray pub = m_key.publicFile();
+    const QList<QByteArray> lines = m_prehashed.split('\n');
+    QByteArray unknownAlg = QByteArray::fromBase64(lines[1]);
+    unknownAlg[1] = 'X';
+    QTest::newRow("empty") << QByteArray() << pub << u"the signature is not a minisign signature"_s;
+    QTest::newRow("three lines") << lines.mid(0, 3).join('\n') << pub << u"the signature is not a minisign signature"_s;
+    QTest::newRow("no trusted comment prefix") << QByteArray(lines[0] + '\n' + lines[1] + "\ncomment: x\n" + lines[3])
+                                               << pub << u"the signature has no trusted comment"_s;
+    QTest::newRow("bad base64") << QByteArray(lines[0] + "\n!!!!\n" + lines[2] + '\n' + lines[3]) << pub
+                                << u"the signature is not a minisign signature"_s;
+    QTest::newRow("unknown algorithm") << QByteArray(lines[0] + '\n' + unknownAlg.toBase64() + '\n' + lines[2] + '\n'
+        + lines[3]) << pub << u"the signature uses an unknown algorithm"_s;
+    QTest::newRow("short global signature") << QByteArray(lines[0] + '\n' + lines[1] + '\n' + lines[2] + "\nAAAA")
+                                            << pub << u"the signature's trusted comment is not signed"_s;
+    QTest::newRow("huge") << QByteArray(10'000, 'A') << pub
+                          << u"the signature is longer than a minisign signature file"_s;
+    QTest::newRow("key is not a key") << m_prehashed << QByteArray("untrusted comment: x\nAAAA\n")
+                                      << u"the public key is not a minisign public key"_s;
+}
+
+void TestUpdate::malformedSignatureFiles()
+{
+    QFETCH(QByteArray, signature);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, refusal);
+    QCOMPARE(update::verify(m_package, signature, key), refusal);
+}
+
+void TestUpdate::installsVerifiedPackage_data()
+{
+    QTest::addColumn<bool>("legacy");
+    QTest::addColumn<bool>("announceLength");
+    QTest::newRow("prehashed") << false << true;
+    QTest::newRow("legacy") << true << true;
+    QTest::newRow("length not announced") << false << false;
+}
+
+void TestUpdate::installsVerifiedPackage()
+{
+    QFETCH(bool, legacy);
+    QFETCH(bool, announceLength);
+    auto s = setUp(u"good-%1-%2"_s.arg(legacy).arg(announceLength), m_key.publicBase64());
+    QVERIFY(s);
+    fakes::FakeResponse response { 200, {}, m_package };
+    response.chunkBytes = 64 * 1024;
+    response.chunkIntervalMs = 5;
+    if (!announceLength)
+        response.announcedLength = fakes::FakeResponse::NoLength;
+    const QUrl url = s->updates.addPackage(u"vell-0.2.5"_s, response);
+    s->updates.setManifest(fakes::FakeUpdates::manifest(
+        u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1((legacy ? m_legacy : m_prehashed).toBase64())));
+
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    QVERIFY2(!found.failed(), qPrintable(found.error));
+    QVERIFY(found.offer);
+    QCOMPARE(found.offer->version, u"0.2.5"_s);
+    QCOMPARE(found.offer->current, u"0.2.4"_s);
+    QCOMPARE(found.offer->pubDate, u"2026-12-20T09:30:00Z"_s);
+    QVERIFY(found.offer->installable);
+
+    QList<UpdateEvent> events;
+    const QString error
+        = QCoro::waitFor(s->updater->downloadAndInstall(*found.offer, [&](const UpdateEvent &e) { events.append(e); }));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(readFile(s->installed), m_package);
+    QCOMPARE(QFileInfo(s->installed).permissions() & QFile::ExeOwner, QFile::ExeOwner);
+    QCOMPARE(othersIn(QFileInfo(s->installed).absolutePath(), s->installed), QStringList());
+
+    QVERIFY(events.size() >= 3);
+    QCOMPARE(events.first().kind, UpdateEvent::Kind::Started);
+    QCOMPARE(events.last().kind, UpdateEvent::Kind::Finished);
+    qint64 sum = 0;
+    for (const UpdateEvent &e : events.mid(1, events.size() - 2)) {
+        QCOMPARE(e.kind, UpdateEvent::Kind::Progress);
+        sum += e.chunkLength;
+    }
+    QCOMPARE(sum, m_package.size());
+    QCOMPARE(events.first().contentLength, announceLength ? std::optional<qint64>(m_package.size()) : std::nullopt);
+}
+
+void TestUpdate::refusesAndReplacesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // the failure text begins with this
+    QTest::newRow("tampered package") << u"tampered"_s << u"the signature does not match the package"_s;
+    QTest::newRow("wrong key") << u"wrong key"_s << u"the signature was made with another key"_s;
+    QTest::newRow("truncated download") << u"truncated"_s << u"the download"_s;
+    QTest::newRow("server error") << u"500"_s << u"the update server answered 500"_s;
+    QTest::newRow("larger than the cap") << u"too large"_s << u"the update package is larger than 100000 bytes"_s;
+    QTest::newRow("not a signature") << u"garbage signature"_s << u"the signature is not a minisign signature"_s;
+}
+
+void TestUpdate::refusesAndReplacesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    auto s = setUp(u"refuse-"_s + QString(kind).replace(u' ', u'-'), m_key.publicBase64());
+    QVERIFY(s);
+    QByteArray signature = m_prehashed;
+    fakes::FakeResponse response { 200, {}, m_package };
+    if (kind == u"tampered") {
+        response.body[1000] = char(response.body[1000] ^ 0x20);
+    } else if (kind == u"wrong key") {
+        signature = m_otherSig;
+    } else if (kind == u"truncated") {
+        response.body = m_package.left(120'000);
+        response.announcedLength = m_package.size();
+    } else if (kind == u"500") {
+        response = fakes::FakeResponse::empty(500);
+    } else if (kind == u"too large") {
+        update::Limits limits;
+        limits.packageBytes = 100'000;
+        s->updater->setLimits(limits);
+    } else if (kind == u"garbage signature") {
+        signature = "untrusted comment: nothing\nnot base64\n";
+    }
+    const QUrl url = s->updates.addPackage(u"p"_s, response);
+    s->updates.setManifest(
+        fakes::FakeUpdates::manifest(u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(signature)));
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    QVERIFY2(found.offer, qPrintable(found.error));
+    const QString error = QCoro::waitFor(s->updater->downloadAndInstall(*found.offer, {}));
+    QVERIFY2(error.startsWith(refusal), qPrintable(error));
+    QCOMPARE(readFile(s->installed), m_oldProgram);
+    QCOMPARE(othersIn(QFileInfo(s->installed).absolutePath(), s->installed), QStringList());
+}
+
+void TestUpdate::checkAnswers_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("pubDate");
+    QTest::addColumn<QString>("outcome"); // "available", "none", or the start of the failure text
+    QTest::newRow("newer") << u"0.2.5"_s << u"2026-12-20T09:30:00Z"_s << u"available"_s;
+    QTest::newRow("newer minor, pre-release") << u"0.3.0-beta.1"_s << u"2026-12-20T09:30:00Z"_s << u"available"_s;
+    QTest::newRow("same") << u"0.2.4"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
+    QTest::newRow("older") << u"0.2.3"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
+    QTest::newRow("pre-release of ours") << u"0.2.4-rc.1"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
+    QTest::newRow("bad pub_date") << u"0.2.5"_s << u"2026-12-32T09:30:00Z"_s << u"invalid value for `pub_date`: "_s;
+    QTest::newRow("no manifest") << QString() << QString() << u"the update server answered 404"_s;
+}
+
+void TestUpdate::checkAnswers()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, pubDate);
+    QFETCH(QString, outcome);
+    auto s = setUp(u"check"_s, m_key.publicBase64());
+    QVERIFY(s);
+    const QUrl url = s->updates.addPackage(u"p"_s, m_package);
+    if (!version.isEmpty())
+        s->updates.setManifest(fakes::FakeUpdates::manifest(
+            version, update::runningTarget(), url, QString::fromLatin1(m_prehashed), pubDate));
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    if (outcome == u"available") {
+        QVERIFY2(found.offer, qPrintable(found.error));
+        QCOMPARE(found.offer->version, version);
+    } else if (outcome == u"none") {
+        QVERIFY2(!found.failed(), qPrintable(found.error));
+        QVERIFY(!found.offer);
+    } else {
+        QVERIFY(!found.offer);
+        QVERIFY2(found.error.startsWith(outcome), qPrintable(found.error));
+    }
+    QCOMPARE(s->updates.packageRequests(u"p"_s), 0);
+    QCOMPARE(readFile(s->installed), m_oldProgram);
+}
+
+// A server that trickles forever is cut off at the total deadline, however steadily it sends.
+void TestUpdate::downloadDeadline()
+{
+    auto s = setUp(u"deadline"_s, m_key.publicBase64());
+    QVERIFY(s);
+    update::Limits limits;
+    limits.downloadDeadlineMs = 400;
+    s->updater->setLimits(limits);
+    fakes::FakeResponse response { 200, {}, m_package };
+    response.chunkBytes = 1000;
+    response.chunkIntervalMs = 20;
+    const QUrl url = s->updates.addPackage(u"slow"_s, response);
+    s->updates.setManifest(
+        fakes::FakeUpdates::manifest(u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(m_prehashed)));
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    QVERIFY(found.offer);
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = QCoro::waitFor(s->updater->downloadAndInstall(*found.offer, {}));
+    QVERIFY2(error.startsWith(u"the download took longer than"_s), qPrintable(error));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(readFile(s->installed), m_oldProgram);
+}
+
+// Installed where this user cannot write (as by the package manager): the update is offered for
+// download only, and installing it replaces nothing and fetches nothing.
+void TestUpdate::notWritableOffersDownloadOnly()
+{
+    auto s = setUp(u"readonly"_s, m_key.publicBase64());
+    QVERIFY(s);
+    const QUrl url = s->updates.addPackage(u"p"_s, m_package);
+    s->updates.setManifest(
+        fakes::FakeUpdates::manifest(u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(m_prehashed)));
+    const QString folder = QFileInfo(s->installed).absolutePath();
+    // Root may write anywhere; the effective user is what counts, so act as nobody for a while.
+    const bool root = ::geteuid() == 0;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    if (root)
+        QVERIFY(::seteuid(65534) == 0);
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    const QString error = found.offer ? QCoro::waitFor(s->updater->downloadAndInstall(*found.offer, {})) : QString();
+    if (root)
+        QVERIFY(::seteuid(0) == 0);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(found.offer, qPrintable(found.error));
+    QVERIFY(!found.offer->installable);
+    QCOMPARE(found.offer->url, url);
+    QVERIFY2(error.startsWith(u"the installed program cannot be replaced by this user"_s), qPrintable(error));
+    QCOMPARE(s->updates.packageRequests(u"p"_s), 0);
+    QCOMPARE(readFile(s->installed), m_oldProgram);
+}
+
+// A copy of a small program checks, installs a signed script over itself and restarts into it:
+// the script then runs in the same process.
+void TestUpdate::restartsIntoTheNewProgram()
+{
+    fakes::FakeHttpServer server;
+    QVERIFY(server.start() != 0);
+    fakes::FakeUpdates updates(server);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"restart"_s));
+    const QString program = m_dir.filePath(u"restart/mabble-vell"_s);
+    QVERIFY(QFile::copy(QStringLiteral(VELL_UPDATE_PROBE), program));
+    const QString marker = m_dir.filePath(u"restart/ran"_s);
+    const QString scriptPath = m_dir.filePath(u"restart-0.2.5"_s);
+    QVERIFY(writeFile(scriptPath, "#!/bin/sh\necho \"0.2.5 $$\" > '" + marker.toUtf8() + "'\n"));
+    QString error;
+    const QByteArray signature = test::minisignSign(m_key, scriptPath, false, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QUrl url = updates.addPackage(u"script"_s, readFile(scriptPath));
+    updates.setManifest(fakes::FakeUpdates::manifest(
+        u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(signature.toBase64())));
+
+    QUrl endpoint = server.origin();
+    endpoint.setPath(QString::fromLatin1(fakes::FakeUpdates::ManifestPath));
+    QProcess probe;
+    probe.start(program, { endpoint.toString(), m_key.publicBase64(), u"0.2.4"_s });
+    QVERIFY(probe.waitForStarted());
+    // The fake server lives on this thread: keep its event loop turning while the probe runs.
+    QTRY_VERIFY_WITH_TIMEOUT(probe.state() == QProcess::NotRunning, 20000);
+    const QList<QByteArray> out = probe.readAllStandardOutput().split('\n');
+    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(readFile(program), readFile(scriptPath));
+    QTRY_VERIFY(QFile::exists(marker));
+    QCOMPARE(readFile(marker).trimmed(), "0.2.5 " + out.value(0));
+}
+
+QTEST_GUILESS_MAIN(TestUpdate)
+#include "tst_update.moc"
