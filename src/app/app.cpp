@@ -61,7 +61,7 @@ void quitOnSignals()
 
 } // namespace
 
-int run(int argc, char **argv, const Deployment &deployment)
+int run(int argc, char **argv, const Deployment &deployment, QString *restartInto)
 {
     QApplication app(argc, argv);
     backend::applyIdentity();
@@ -82,6 +82,13 @@ int run(int argc, char **argv, const Deployment &deployment)
     });
     quitOnSignals();
     QObject::connect(&backend, &backend::Backend::quitRequested, &app, [](int code) { QCoreApplication::exit(code); });
+    // The executable's path is read now: once replaced, the running image is no longer there.
+    const QString executable = QCoreApplication::applicationFilePath();
+    bool restart = false;
+    QObject::connect(&backend, &backend::Backend::restartRequested, &app, [&restart] {
+        restart = true;
+        QCoreApplication::exit(0);
+    });
 
 #ifdef HAVE_VELL_ASSETS
     registerFonts();
@@ -119,6 +126,8 @@ int run(int argc, char **argv, const Deployment &deployment)
     const int code = QApplication::exec();
     delete overlayWindow;
     delete mainWindow;
+    if (restart && restartInto)
+        *restartInto = executable;
     return code;
 }
 

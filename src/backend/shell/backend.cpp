@@ -5,9 +5,11 @@
 #include "backend/now_playing/playerplatform.h"
 #include "backend/now_playing/playerservice.h"
 #include "backend/session/sessioncommands.h"
+#include "backend/shell/identity.h"
 #include "backend/shell/lockshortcut.h"
 #include "backend/shell/tray.h"
 #include "backend/shell/windows.h"
+#include "backend/update/updater.h"
 
 #include <QApplication>
 
@@ -23,6 +25,8 @@ Backend::Backend(Deployment deployment, QObject *parent)
     , m_players(std::make_unique<PlayerService>(makePlatformPlayers()))
     , m_overlayControl(nullptr, nullptr, &m_events)
     , m_http(m_deployment.httpOrigins())
+    , m_updater(std::make_unique<update::Updater>(
+          m_deployment.updaterEndpoint, m_deployment.updaterPublicKey, Identity::version()))
 {
     registerCommands();
 }

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+namespace vell::update {
+class Updater;
+}
+
 namespace vell::backend {
 
 class PlayerService;
@@ -36,6 +40,7 @@ public:
     PlayerService &players() { return *m_players; }
     OverlayControl &overlay() { return m_overlayControl; }
     Tray *tray() const { return m_tray.get(); }
+    update::Updater &updater() { return *m_updater; }
 
     // The two windows, once the interface has made them. Applies their policies.
     void attachWindows(QWindow *main, QWindow *overlay);
@@ -60,8 +65,13 @@ public:
     static bool openerAllows(const QUrl &url);
     bool openUrl(const QUrl &url);
 
+    // Process control: ends the event loop so the program can start its newly installed
+    // executable in its place.
+    void restart() { Q_EMIT restartRequested(); }
+
 Q_SIGNALS:
     void quitRequested(int code);
+    void restartRequested();
 
 private:
     void registerCommands();
@@ -76,6 +86,7 @@ private:
     std::unique_ptr<Tray> m_tray;
     LockShortcut *m_shortcut = nullptr;
     HttpClient m_http;
+    std::unique_ptr<update::Updater> m_updater;
     QStringList m_launchUrls;
 };
 

@@ -45,4 +45,19 @@ QCoro::Task<Reply> Bridge::clearRefreshToken()
     co_return Reply::success();
 }
 
+QCoro::Task<UpdateCheck> Bridge::checkForUpdate()
+{
+    co_return UpdateCheck { std::nullopt, u"updates need the desktop program"_s };
+}
+
+QCoro::Task<std::optional<QString>> Bridge::runningVersion()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> Bridge::downloadAndInstall(UpdateOffer, UpdateListener)
+{
+    co_return u"updates need the desktop program"_s;
+}
+
 } // namespace vell

@@ -3,6 +3,7 @@
 
 #include "core/fetch.h"
 #include "core/reply.h"
+#include "core/update.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -53,6 +54,16 @@ public:
 
     // URLs the process was launched with (deep links), if any.
     virtual QStringList launchUrls() const { return {}; }
+
+    // Updater and process control (desktop program only; preview mode has neither).
+    using UpdateListener = std::function<void(const UpdateEvent &event)>;
+    virtual QCoro::Task<UpdateCheck> checkForUpdate();
+    // The version of the running program, or nullopt when it cannot be told.
+    virtual QCoro::Task<std::optional<QString>> runningVersion();
+    // Downloads, verifies and installs `offer`; the failure text, empty once installed.
+    virtual QCoro::Task<QString> downloadAndInstall(UpdateOffer offer, UpdateListener onEvent);
+    // Quits and starts the newly installed program.
+    virtual void restart() { }
 
     // The pane where the user grants this program control of the music players.
     static QString automationSettingsUrl();

@@ -2,6 +2,7 @@
 #include "interface/shellbridge/shellbridge.h"
 
 #include "backend/shell/backend.h"
+#include "backend/update/updater.h"
 
 namespace vell {
 
@@ -50,6 +51,26 @@ void ShellBridge::openExternal(const QUrl &url)
 QStringList ShellBridge::launchUrls() const
 {
     return m_backend->launchUrls();
+}
+
+QCoro::Task<UpdateCheck> ShellBridge::checkForUpdate()
+{
+    co_return co_await m_backend->updater().check();
+}
+
+QCoro::Task<std::optional<QString>> ShellBridge::runningVersion()
+{
+    co_return m_backend->updater().currentVersion();
+}
+
+QCoro::Task<QString> ShellBridge::downloadAndInstall(UpdateOffer offer, UpdateListener onEvent)
+{
+    co_return co_await m_backend->updater().downloadAndInstall(std::move(offer), std::move(onEvent));
+}
+
+void ShellBridge::restart()
+{
+    m_backend->restart();
 }
 
 } // namespace vell

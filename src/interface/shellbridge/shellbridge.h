@@ -25,6 +25,10 @@ public:
     QCoro::Task<FetchResponse> shellFetch(FetchRequest request) override;
     void openExternal(const QUrl &url) override;
     QStringList launchUrls() const override;
+    QCoro::Task<UpdateCheck> checkForUpdate() override;
+    QCoro::Task<std::optional<QString>> runningVersion() override;
+    QCoro::Task<QString> downloadAndInstall(UpdateOffer offer, UpdateListener onEvent) override;
+    void restart() override;
 
 private:
     backend::Backend *m_backend;
