@@ -7,11 +7,12 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
-#include "interface/settings/settingsstore.h"
-#include "interface/settings/themepalette.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
+#include "interface/updates/updatestore.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -122,6 +123,8 @@ void MainView::frameShown(bool shown)
     if (!m_root || shown == m_frameShown)
         return;
     m_frameShown = shown;
+    if (UpdateStore *updates = m_root->updates())
+        updates->setScheduled(shown);
     NowPlayingStore *nowPlaying = m_root->nowPlaying();
     if (shown) {
         nowPlaying->followNowPlaying();

@@ -31,7 +31,7 @@ class MainView : public QObject, public QQmlParserStatus
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(vell::Interface *root READ root WRITE setRoot REQUIRED)
+    Q_PROPERTY(vell::Interface *root READ root WRITE setRoot NOTIFY rootChanged REQUIRED)
 
     // Environment and look
     Q_PROPERTY(bool inShell READ inShell NOTIFY rootChanged)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/root/interface.h"
 
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/nowplayingstore.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/updates/updatestore.h"
 
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -22,7 +23,10 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     , m_deployment(std::move(deployment))
     , m_settings(new SettingsStore(store, this))
     , m_nowPlaying(new NowPlayingStore(bridge, &m_clock, this))
-{ }
+{
+    if (!overlayMode)
+        m_updates = new UpdateStore(bridge, this);
+}
 
 Interface::~Interface() = default;
 

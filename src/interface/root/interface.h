@@ -4,6 +4,7 @@
 #include "core/deployment.h"
 #include "interface/bridge/bridge.h"
 #include "interface/playback/playbackclock.h"
+#include "interface/updates/updatestore.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -29,6 +30,8 @@ class Interface : public QObject
     Q_PROPERTY(bool overlayMode READ overlayMode CONSTANT)
     Q_PROPERTY(QStringList marks READ marks CONSTANT)
     Q_PROPERTY(QString label READ label CONSTANT)
+    // The main window's update flow (null in the overlay).
+    Q_PROPERTY(vell::UpdateStore *updates READ updates CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
         QObject *parent = nullptr);
@@ -48,6 +51,7 @@ public:
     const MonotonicClock *clock() const { return &m_clock; }
     SettingsStore *settings() const { return m_settings; }
     NowPlayingStore *nowPlaying() const { return m_nowPlaying; }
+    UpdateStore *updates() const { return m_updates; }
 
     // Makes this window's surface (hidden); nullptr with the QML errors on stderr.
     QQuickWindow *createWindow(QQmlEngine &engine);
@@ -63,6 +67,7 @@ private:
     MonotonicClock m_clock;
     SettingsStore *m_settings;
     NowPlayingStore *m_nowPlaying;
+    UpdateStore *m_updates = nullptr;
 };
 
 } // namespace vell

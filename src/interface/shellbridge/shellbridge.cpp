@@ -65,7 +65,9 @@ QCoro::Task<std::optional<QString>> ShellBridge::runningVersion()
 
 QCoro::Task<QString> ShellBridge::downloadAndInstall(UpdateOffer offer, UpdateListener onEvent)
 {
-    co_return co_await m_backend->updater().downloadAndInstall(std::move(offer), std::move(onEvent));
+    // The task is made outside the awaited expression: g++ 12 mishandles temporaries there.
+    auto installing = m_backend->updater().downloadAndInstall(std::move(offer), std::move(onEvent));
+    co_return co_await installing;
 }
 
 void ShellBridge::restart()

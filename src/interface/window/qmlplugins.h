@@ -6,6 +6,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_UpdatesPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_LearnPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_MainPlugin)

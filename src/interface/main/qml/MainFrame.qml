@@ -56,6 +56,15 @@ Rectangle {
         function onImportRequested(): void { chooser.open() }
     }
 
+    UpdateBar {
+        store: frame.view.root.updates
+        tr: frame.view.tr
+        palette: frame.palette
+        fontFamily: frame.view.uiFamily
+        reducedMotion: frame.view.reducedMotion
+        z: 90
+    }
+
     Notice {
         store: frame.view.notices
         fontFamily: frame.view.uiFamily
