@@ -166,6 +166,8 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
             failure = u"the update package is larger than %1 bytes"_s.arg(cap);
             return;
         }
+        if (known && length > 0)
+            body.reserve(length);
         start(r);
     });
     connect(reply, &QNetworkReply::readyRead, reply, [&, r = reply.data()] {

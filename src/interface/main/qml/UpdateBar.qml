@@ -84,7 +84,6 @@ Item {
                 font.family: bar.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                lineHeight: 1.3
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
