@@ -36,13 +36,18 @@ class TestE2eUpdate : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void tamperedPackageEndsInError();
     void barOffersTheUpdateAndInstallsIt();
 
 private:
+    void clickInstall();
+
     QTemporaryDir m_dir;
     fakes::FakeHttpServer m_server;
     std::unique_ptr<fakes::FakeUpdates> m_updates;
     QByteArray m_package;
+    QByteArray m_oldProgram = "#!/bin/sh\n# Mabble Vell 0.2.4\n";
+    fakes::FakeResponse m_response;
     QString m_installed;
     std::unique_ptr<KeyValueStore> m_store;
     std::unique_ptr<backend::Backend> m_backend;
@@ -50,6 +55,7 @@ private:
     std::unique_ptr<Interface> m_mainRoot, m_overlayRoot;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_main, m_overlay;
+    QElapsedTimer m_sinceFrame; // the main frame starts the schedule as it appears
 };
 
 void TestE2eUpdate::initTestCase()
@@ -69,10 +75,13 @@ void TestE2eUpdate::initTestCase()
     }
     const QByteArray signature = test::minisignSign(key, packagePath, false, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    fakes::FakeResponse response { 200, {}, m_package };
-    response.chunkBytes = 256 * 1024;
-    response.chunkIntervalMs = 20;
-    const QUrl url = m_updates->addPackage(u"mabble-vell-0.2.5"_s, response);
+    m_response = fakes::FakeResponse { 200, {}, m_package };
+    m_response.chunkBytes = 256 * 1024;
+    m_response.chunkIntervalMs = 20;
+    // First served with one byte changed on the way.
+    fakes::FakeResponse tampered = m_response;
+    tampered.body[600'000] = 'x';
+    const QUrl url = m_updates->addPackage(u"mabble-vell-0.2.5"_s, tampered);
     m_updates->setManifest(fakes::FakeUpdates::manifest(
         u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(signature.toBase64())));
 
@@ -81,7 +90,7 @@ void TestE2eUpdate::initTestCase()
     m_installed = m_dir.filePath(u"bin/mabble-vell"_s);
     {
         QFile f(m_installed);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\n# Mabble Vell 0.2.4\n") > 0);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(m_oldProgram) > 0);
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -97,6 +106,7 @@ void TestE2eUpdate::initTestCase()
     QVERIFY(m_mainRoot->updates());
     QVERIFY(!m_overlayRoot->updates());
     m_engine = std::make_unique<QQmlEngine>();
+    m_sinceFrame.start();
     m_main = m_mainRoot->createWindow(*m_engine);
     m_overlay = m_overlayRoot->createWindow(*m_engine);
     QVERIFY(m_main && m_overlay);
@@ -115,29 +125,54 @@ void TestE2eUpdate::cleanupTestCase()
     m_backend.reset();
 }
 
-void TestE2eUpdate::barOffersTheUpdateAndInstallsIt()
+void TestE2eUpdate::clickInstall()
 {
-    UpdateStore *updates = m_mainRoot->updates();
-    QSignalSpy restarts(m_backend.get(), &backend::Backend::restartRequested);
-    QElapsedTimer sinceShown;
-    m_main->show();
-    sinceShown.start();
-
-    // Nothing is asked before the first 4 s are up.
-    QTRY_COMPARE_WITH_TIMEOUT(updates->status(), u"available"_s, 15000);
-    QVERIFY2(sinceShown.elapsed() >= 3900, qPrintable(QString::number(sinceShown.elapsed())));
-    QCOMPARE(m_server.paths().first(), QString::fromLatin1(fakes::FakeUpdates::ManifestPath));
-    QCOMPARE(updates->version(), u"0.2.5"_s);
-    QCOMPARE(updates->current(), u"0.2.4"_s);
-
     auto *button = m_main->findChild<QQuickItem *>(u"updateInstall"_s);
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible() && button->width() > 0);
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     QTest::mouseClick(m_main, Qt::LeftButton, {}, centre);
-    QCOMPARE(updates->status(), u"downloading"_s);
+    QCOMPARE(m_mainRoot->updates()->status(), u"downloading"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!button->isVisible(), 2000); // the bar now shows the progress only
+}
 
+// The first check comes 4 s after the window appears; a package altered on the way is
+// downloaded, refused and never installed.
+void TestE2eUpdate::tamperedPackageEndsInError()
+{
+    UpdateStore *updates = m_mainRoot->updates();
+    QSignalSpy restarts(m_backend.get(), &backend::Backend::restartRequested);
+    m_main->show();
+    QCOMPARE(updates->status(), u"idle"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(updates->status(), u"available"_s, 15000);
+    QVERIFY2(m_sinceFrame.elapsed() >= 4000, qPrintable(QString::number(m_sinceFrame.elapsed())));
+    QCOMPARE(m_server.paths().first(), QString::fromLatin1(fakes::FakeUpdates::ManifestPath));
+    QCOMPARE(updates->version(), u"0.2.5"_s);
+    QCOMPARE(updates->current(), u"0.2.4"_s);
+
+    clickInstall();
+    QTRY_COMPARE_WITH_TIMEOUT(updates->status(), u"error"_s, 20000);
+    QVERIFY(!updates->barVisible());
+    QCOMPARE(restarts.count(), 0);
+    QFile installed(m_installed);
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QCOMPARE(installed.readAll(), m_oldProgram);
+    QCOMPARE(QDir(QFileInfo(m_installed).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Checked again by hand (the version line's button), the intact package installs and the
+// backend is asked to restart into it.
+void TestE2eUpdate::barOffersTheUpdateAndInstallsIt()
+{
+    UpdateStore *updates = m_mainRoot->updates();
+    m_updates->addPackage(u"mabble-vell-0.2.5"_s, m_response);
+    QSignalSpy restarts(m_backend.get(), &backend::Backend::restartRequested);
+    QCOMPARE(updates->buttonKey(), u"update.error"_s);
+    updates->press();
+    QTRY_COMPARE_WITH_TIMEOUT(updates->status(), u"available"_s, 10000);
+    QVERIFY(updates->barVisible());
+
+    clickInstall();
     QTRY_COMPARE_WITH_TIMEOUT(restarts.count(), 1, 20000);
     QCOMPARE(updates->percent(), 100);
     QFile installed(m_installed);

@@ -53,7 +53,10 @@ int UpdateStore::percent() const
 
 QString UpdateStore::barTextKey() const
 {
-    return downloading() ? u"update.progress"_s : u"update.ready"_s;
+    if (downloading())
+        return u"update.progress"_s;
+    // Where the program cannot be replaced the bar only offers the download.
+    return m_state.installable ? u"update.ready"_s : u"update.available"_s;
 }
 
 QString UpdateStore::installKey() const

@@ -31,7 +31,7 @@ class UpdateStore : public QObject
     Q_PROPERTY(bool dismissed READ dismissed NOTIFY changed)
     // Installing replaces the program; when false the package is offered for download instead.
     Q_PROPERTY(bool installable READ installable NOTIFY changed)
-    // The update bar
+    // The update bar: its text (with {version} and {pct}), its button and whether the glyph turns
     Q_PROPERTY(bool barVisible READ barVisible NOTIFY changed)
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(int percent READ percent NOTIFY changed)

@@ -268,6 +268,7 @@ void TestUpdateStore::notInstallableOffersTheDownload()
     QVERIFY(!store.installable());
     QCOMPARE(store.installKey(), u"update.download"_s);
     QCOMPARE(store.buttonKey(), u"update.download"_s);
+    QCOMPARE(store.barTextKey(), u"update.available"_s);
     store.install();
     QCOMPARE(bridge.opened, QList<QUrl> { QUrl(u"https://updates.example/mabble-vell-0.2.5"_s) });
     QVERIFY(bridge.installed.isEmpty());
