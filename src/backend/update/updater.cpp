@@ -82,12 +82,14 @@ QCoro::Task<UpdateCheck> Updater::check()
         co_return result;
     }
     const int status = statusOf(reply);
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
+    const bool success = status >= 200 && status <= 299;
+    // No answer, or a good answer cut off on the way.
+    if (status == 0 || (success && reply->error() != QNetworkReply::NoError)) {
         result.error = deadline.isActive() ? u"the update manifest could not be fetched: %1"_s.arg(reply->errorString())
                                            : u"the update manifest took too long"_s;
         co_return result;
     }
-    if (status < 200 || status > 299) {
+    if (!success) {
         result.error = u"the update server answered %1"_s.arg(status);
         co_return result;
     }

@@ -294,7 +294,8 @@ void TestUpdate::manifest()
     }
 }
 
-// The check reads no more of the manifest than the bound, however much the server sends.
+// The check reads no more of the manifest than the bound, however much the server sends, and
+// nothing of a manifest that did not arrive whole.
 void TestUpdate::manifestBounds()
 {
     auto s = setUp(u"bounds"_s, m_key.publicBase64());
@@ -302,6 +303,13 @@ void TestUpdate::manifestBounds()
     s->updates.setRawManifest("{\"notes\":\"" + QByteArray(4 * 1024 * 1024, 'a') + "\"}");
     const UpdateCheck found = QCoro::waitFor(s->updater->check());
     QVERIFY2(found.error.startsWith(u"the update manifest is larger than 65536 bytes"_s), qPrintable(found.error));
+
+    // A manifest cut off on the way is a failed fetch, whatever its first part says.
+    fakes::FakeResponse cut = fakes::FakeResponse::text("{\"version\":\"0.2.5\"", 200, "application/json");
+    cut.announcedLength = 4000;
+    s->server.script(QString::fromLatin1(fakes::FakeUpdates::ManifestPath), cut, 1);
+    const UpdateCheck cutShort = QCoro::waitFor(s->updater->check());
+    QVERIFY2(cutShort.error.startsWith(u"the update manifest could not be fetched"_s), qPrintable(cutShort.error));
 }
 
 void TestUpdate::signatures_data()
