@@ -16,6 +16,7 @@ UpdateStore::UpdateStore(Bridge *bridge, QObject *parent)
     , m_bridge(bridge)
 {
     m_first.setSingleShot(true);
+    m_first.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     m_first.setInterval(FirstCheckMs);
     m_every.setInterval(CheckIntervalMs);
     connect(&m_first, &QTimer::timeout, this, &UpdateStore::check);
