@@ -123,7 +123,11 @@ QCoro::Task<> UpdateStore::runCheck()
     State next = self->m_state;
     if (found.failed() || !running) {
         next.status = Status::Error;
-    } else if (found.offer) {
+        self->replace(next);
+        Q_EMIT self->failed(found.failed() ? found.error : u"the running version is unknown"_s);
+        co_return;
+    }
+    if (found.offer) {
         self->m_offer = found.offer;
         next.status = Status::Available;
         next.current = *running;
@@ -183,6 +187,7 @@ QCoro::Task<> UpdateStore::runInstall(UpdateOffer offer)
         State next = self->m_state;
         next.status = Status::Error;
         self->replace(next);
+        Q_EMIT self->failed(error);
         co_return;
     }
     if (bridge)

@@ -99,6 +99,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A check or an installation failed, with the reason (for the error report; never shown).
+    void failed(const QString &error);
 
 private:
     QCoro::Task<> runCheck();

@@ -138,11 +138,15 @@ void TestUpdateStore::checkOutcomes()
     bridge.found.error = error;
     bridge.version = versionKnown ? std::optional<QString>(u"0.2.4-local"_s) : std::nullopt;
     UpdateStore store(&bridge);
+    QSignalSpy failures(&store, &UpdateStore::failed);
     store.check();
     QCOMPARE(store.status(), u"checking"_s);
     QCOMPARE(store.buttonKey(), u"update.checking"_s);
     QTRY_VERIFY(store.status() != u"checking"_s);
     QCOMPARE(store.status(), status);
+    QCOMPARE(failures.count(), status == u"error" ? 1 : 0);
+    if (!error.isEmpty())
+        QCOMPARE(failures.first().first().toString(), error);
     QCOMPARE(store.buttonKey(), buttonKey);
     QCOMPARE(store.barVisible(), bar);
     QCOMPARE(store.barTextKey(), u"update.ready"_s);
@@ -229,8 +233,11 @@ void TestUpdateStore::failedInstallShowsError()
     UpdateStore store(&bridge);
     store.check();
     QTRY_COMPARE(store.status(), u"available"_s);
+    QSignalSpy failures(&store, &UpdateStore::failed);
     store.install();
     QTRY_COMPARE(store.status(), u"error"_s);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.first().first().toString(), u"the signature does not match the package"_s);
     QCOMPARE(bridge.restarts, 0);
     QVERIFY(!store.barVisible());
     QCOMPARE(store.buttonKey(), u"update.error"_s);
