@@ -23,9 +23,21 @@ QString systemError(const QString &what)
 
 } // namespace
 
-bool replaceable(const QString &executable)
+namespace {
+
+// A link to the program is followed: the file it leads to is the one replaced.
+QFileInfo resolved(const QString &executable)
 {
     const QFileInfo info(executable);
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info : QFileInfo(target);
+}
+
+} // namespace
+
+bool replaceable(const QString &executable)
+{
+    const QFileInfo info = resolved(executable);
     const QByteArray file = QFile::encodeName(info.absoluteFilePath());
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     return info.isFile() && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0
@@ -34,7 +46,7 @@ bool replaceable(const QString &executable)
 
 QString replaceExecutable(const QString &executable, QByteArrayView bytes)
 {
-    const QFileInfo info(executable);
+    const QFileInfo info = resolved(executable);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     struct stat st {

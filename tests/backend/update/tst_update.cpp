@@ -401,17 +401,27 @@ void TestUpdate::installsVerifiedPackage_data()
 {
     QTest::addColumn<bool>("legacy");
     QTest::addColumn<bool>("announceLength");
-    QTest::newRow("prehashed") << false << true;
-    QTest::newRow("legacy") << true << true;
-    QTest::newRow("length not announced") << false << false;
+    QTest::addColumn<bool>("viaLink");
+    QTest::newRow("prehashed") << false << true << false;
+    QTest::newRow("legacy") << true << true << false;
+    QTest::newRow("length not announced") << false << false << false;
+    QTest::newRow("started through a link") << false << true << true;
 }
 
 void TestUpdate::installsVerifiedPackage()
 {
     QFETCH(bool, legacy);
     QFETCH(bool, announceLength);
-    auto s = setUp(u"good-%1-%2"_s.arg(legacy).arg(announceLength), m_key.publicBase64());
+    QFETCH(bool, viaLink);
+    auto s = setUp(u"good-%1-%2-%3"_s.arg(legacy).arg(announceLength).arg(viaLink), m_key.publicBase64());
     QVERIFY(s);
+    QString link;
+    if (viaLink) {
+        // The link stays a link; the program it leads to is replaced.
+        link = s->installed + u".link"_s;
+        QVERIFY(QFile::link(s->installed, link));
+        s->updater->setInstalledPath(link);
+    }
     fakes::FakeResponse response { 200, {}, m_package };
     response.chunkBytes = 64 * 1024;
     response.chunkIntervalMs = 5;
@@ -435,7 +445,12 @@ void TestUpdate::installsVerifiedPackage()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(readFile(s->installed), m_package);
     QCOMPARE(QFileInfo(s->installed).permissions() & QFile::ExeOwner, QFile::ExeOwner);
-    QCOMPARE(othersIn(QFileInfo(s->installed).absolutePath(), s->installed), QStringList());
+    QStringList others = othersIn(QFileInfo(s->installed).absolutePath(), s->installed);
+    if (viaLink) {
+        QVERIFY(QFileInfo(link).isSymLink());
+        others.removeAll(QFileInfo(link).fileName());
+    }
+    QCOMPARE(others, QStringList());
 
     QVERIFY(events.size() >= 3);
     QCOMPARE(events.first().kind, UpdateEvent::Kind::Started);
