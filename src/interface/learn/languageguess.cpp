@@ -102,6 +102,22 @@ QString guessLanguage(QStringView text)
     return guessLatinLanguage(text);
 }
 
+bool isCreditLine(QStringView line)
+{
+    static constexpr QStringView labels[]
+        = { u"作詞", u"作词", u"作曲", u"編曲", u"编曲", u"詞", u"词", u"曲", u"製作人", u"制作人", u"작사", u"작곡",
+              u"편곡", u"Lyrics", u"Lyricist", u"Music", u"Composer", u"Arranger", u"Producer" };
+    const QStringView text = line.trimmed();
+    for (const QStringView label : labels) {
+        if (!text.startsWith(label, Qt::CaseInsensitive))
+            continue;
+        const QStringView rest = text.sliced(label.size()).trimmed();
+        if (rest.startsWith(u':') || rest.startsWith(u'：'))
+            return true;
+    }
+    return false;
+}
+
 QString guessLatinLanguage(QStringView text)
 {
     bool vietnamese = false;

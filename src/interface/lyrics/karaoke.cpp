@@ -145,6 +145,11 @@ UnitSpans unitSpans(QStringView text)
     return spans;
 }
 
+inline bool isBlank(const QString &text)
+{
+    return QStringView(text).trimmed().isEmpty();
+}
+
 // A line's hard end: just before the next line, or a fixed length after the last one.
 double hardEnd(const QList<LrcLine> &lines, qsizetype i, qsizetype next)
 {
@@ -279,15 +284,26 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
+        if (isBlank(line.text))
+            continue;
         // The next line: first later entry, blank lines included, more than the tolerance later.
         // Sorted input lets the search resume where it stopped for the previous line.
         next = sorted ? std::max(next, i + 1) : i + 1;
         while (next < lines.size() && !(lines[next].t > line.t + sameTimeTolerance))
             ++next;
-        if (QStringView(line.text).trimmed().isEmpty())
-            continue;
         const double s = hardEnd(lines, i, next);
         out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(pool, line, s));
+        // Later lines at the same time would never be current: files put a translation there,
+        // after the sung line. They ride on it; a repeat of the sung text is no translation.
+        QString &tr = out.last().tr;
+        while (i + 1 < lines.size() && lines[i + 1].t == line.t) {
+            const QString &text = lines[++i].text;
+            if (isBlank(text) || text == line.text)
+                continue;
+            if (!tr.isEmpty())
+                tr += QChar(u'\n');
+            tr += text;
+        }
     }
     return out;
 }
