@@ -318,13 +318,25 @@ ParsedLrc parseLrc(QStringView input)
     WordTags tags;
     const char16_t brk = breakChar(QStringView(p, end));
     while (p != end) {
-        // One pass finds the line end and every "<" and "[" on the way.
         marks.clear();
         times.clear();
         tags.clear();
         const QChar *b = p;
         while (b != end && isWhite(*b) && b->unicode() != brk)
             ++b;
+        const QChar *const lineBegin = b;
+        // The line tags first: none of their characters is a line break, so the text's end bounds
+        // them as well as the line's would. A line that starts with one is never a metadata tag
+        // (a digit cannot begin a name), so reading them before that test changes nothing.
+        double t = 0;
+        while (b != end && b->unicode() == u'[') {
+            const QChar *after = readTimeTag(b, end, u'[', u']', &t);
+            if (!after)
+                break;
+            times.push_back(t);
+            b = after;
+        }
+        // One pass finds the line end and every "<" and "[" of the body on the way.
         const QChar *lineEnd = b;
         for (;;) {
             lineEnd = findBreakOrMark(lineEnd, end, brk);
@@ -336,31 +348,18 @@ ParsedLrc parseLrc(QStringView input)
         p = lineEnd == end ? end : lineEnd + 1;
         // The carriage return of a CRLF break is white space, so trimming drops it too.
         const QChar *e = skipSpaceBackward(b, lineEnd);
-        if (b == e)
-            continue;
-
-        if (b->unicode() == u'[' && e[-1].unicode() == u']') {
-            QString name, value;
-            if (readMetaTag(b, e, &name, &value)) {
-                out.meta.insert(name, value);
-                continue;
+        if (times.empty()) {
+            if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
+                QString name, value;
+                if (readMetaTag(lineBegin, e, &name, &value))
+                    out.meta.insert(name, value);
             }
+            continue; // untagged text
         }
-
-        double t = 0;
-        while (b != e && b->unicode() == u'[') {
-            const QChar *after = readTimeTag(b, e, u'[', u']', &t);
-            if (!after)
-                break;
-            times.push_back(t);
-            b = after;
-        }
-        if (times.empty())
-            continue;
 
         // Word tags: "<mm:ss.xx>", and stamps in square brackets after the line tags.
         for (const QChar *q : marks) {
-            if (q < b || (!tags.empty() && q < tags.back().end))
+            if (!tags.empty() && q < tags.back().end)
                 continue;
             const bool square = q->unicode() == u'[';
             if (const QChar *after = readTimeTag(q, e, square ? u'[' : u'<', square ? u']' : u'>', &t))
