@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Usage: bench_lrc CORPUS_DIR [parse|timing|frame]   (CORPUS_DIR/songs/*.lrc)
+// Usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame]   (CORPUS_DIR/songs/*.lrc)
 // Every file is read and decoded first; each measurement is 3 warm-up passes, then the median of
 // 5 timed passes.
 #include "interface/lyrics/karaoke.h"
@@ -125,7 +125,7 @@ void frameCost()
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|frame]\n");
+        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame]\n");
         return 2;
     }
     const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
@@ -174,6 +174,21 @@ int main(int argc, char **argv)
             },
             &count);
         report("decode UTF-8 + parse", secs, corpus, count, "timed entries");
+    }
+    if (wanted("timing") || wanted("timing-only")) {
+        // Timing alone, over lines parsed beforehand.
+        QList<QList<LrcLine>> parsed;
+        for (const QString &text : std::as_const(corpus.texts))
+            parsed.append(parseLrc(text).lines);
+        secs = medianSeconds(
+            [&] {
+                qint64 n = 0;
+                for (const QList<LrcLine> &lines : std::as_const(parsed))
+                    n += buildTimedLines(lines).size();
+                return n;
+            },
+            &count);
+        report("timing alone", secs, corpus, count, "timed lines");
     }
     if (wanted("timing")) {
 

@@ -4,6 +4,7 @@
 #include "interface/learn/languageguess.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/lyrics/lrcdecode.h"
 
 #include <QString>
 
@@ -39,7 +40,8 @@ void check(const QString &text)
     QStringList texts;
     for (qsizetype i = 0; i < timed.size(); ++i) {
         const TimedLine &line = timed[i];
-        require(i == 0 || timed[i - 1].start <= line.start, "timed lines sorted");
+        // Lines at one time are one timed line (the later ones its translation).
+        require(i == 0 || timed[i - 1].start < line.start, "timed lines sorted, one per time");
         require(!line.segs.isEmpty(), "at least one segment");
         require(line.end == line.segs.last().b, "end is the last segment's end");
         QString joined;
@@ -88,5 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString utf16(qsizetype(size / 2), Qt::Uninitialized);
     std::memcpy(utf16.data(), data, (size / 2) * 2);
     check(utf16);
+    // The same bytes through the file decoder of the import.
+    if (const std::optional<DecodedLrc> decoded = decodeLrcBytes(QByteArrayView(data, qsizetype(size))))
+        check(decoded->text);
     return 0;
 }

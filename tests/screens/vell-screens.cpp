@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,13 @@ namespace {
 
 const QString demoLrc = u"[ti:Paper Moon]\n[ar:Aki]\n[00:01.00]きみのこえが きこえる\n[00:05.00]よるの まちに ひかる\n"
                         u"[00:09.00]ちいさな ほしを かぞえて\n[00:13.00]あしたへ あるいて いこう\n[00:17.00]\n"_s;
+
+const QString pairedLrc = u"[ti:Paper Moon]\n[00:01.00]きみのこえが きこえる\n[00:01.00]我听见你的声音\n"
+                          u"[00:05.00]よるの まちに ひかる\n[00:05.00]在夜晚的街上闪耀\n"
+                          u"[00:09.00]ちいさな ほしを かぞえて\n[00:09.00]数着小小的星星\n[00:13.00]\n"_s;
+const QString gbkLrc = u"[ti:月亮]\n[00:00.50]作词：某人 作曲：某人\n[00:01.00]你问我爱你有多深\n"
+                       u"[00:01.00]You ask how deep my love is\n[00:05.00]我爱你有几分\n[00:05.00]How much I love you\n"
+                       u"[00:09.00]月亮代表我的心\n[00:09.00]The moon stands for my heart\n[00:13.00]\n"_s;
 
 vell::PlayingTrack song(const QString &title, double position, bool playing = false)
 {
@@ -106,6 +114,27 @@ int main(int argc, char **argv)
                 view.lyrics()->importLrc(t, longLrc);
             },
             true, QSize(700, 560) };
+        // Files as users have them, through the import: UTF-16 with a mark, and GBK, each with its
+        // translation on a second line at the same time.
+        for (const QSize size : { QSize(1100, 720), QSize(640, 560) }) {
+            const QString suffix = size.width() < 700 ? u"-640"_s : QString();
+            scenes << Scene { u"import-utf16"_s + suffix, theme, lang,
+                [](auto &root, auto &view, auto &) {
+                    const auto t = song(u"Paper Moon"_s, 6.6);
+                    report(root, t);
+                    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+                    view.importText(utf16(pairedLrc));
+                },
+                true, size };
+            scenes << Scene { u"import-gbk"_s + suffix, theme, lang,
+                [](auto &root, auto &view, auto &) {
+                    const auto t = song(u"Moon"_s, 6.6);
+                    report(root, t);
+                    QStringEncoder gbk("GBK");
+                    view.importText(gbk(gbkLrc));
+                },
+                true, size };
+        }
         scenes << Scene { u"idle"_s, theme, lang, [](auto &root, auto &, auto &) { report(root, std::nullopt); } };
         scenes << Scene { u"access"_s, theme, lang, [](auto &root, auto &, auto &) {
                              report(root, std::nullopt, { u"music"_s, u"spotify"_s });

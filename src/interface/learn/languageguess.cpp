@@ -102,6 +102,45 @@ QString guessLanguage(QStringView text)
     return guessLatinLanguage(text);
 }
 
+bool isCreditLine(QStringView line)
+{
+    static constexpr QStringView labels[]
+        = { u"作詞", u"作词", u"作曲", u"編曲", u"编曲", u"詞", u"词", u"曲", u"製作人", u"制作人", u"작사", u"작곡",
+              u"편곡", u"Lyrics", u"Lyricist", u"Music", u"Composer", u"Arranger", u"Producer" };
+    const QStringView text = line.trimmed();
+    if (text.isEmpty())
+        return false;
+    // Most lines are lyrics: one look at the first letter turns them away.
+    switch (text.front().toLower().unicode()) {
+    case u'作':
+    case u'編':
+    case u'编':
+    case u'詞':
+    case u'词':
+    case u'曲':
+    case u'製':
+    case u'制':
+    case u'작':
+    case u'편':
+    case u'l':
+    case u'm':
+    case u'c':
+    case u'a':
+    case u'p':
+        break;
+    default:
+        return false;
+    }
+    for (const QStringView label : labels) {
+        if (!text.startsWith(label, Qt::CaseInsensitive))
+            continue;
+        const QStringView rest = text.sliced(label.size()).trimmed();
+        if (rest.startsWith(u':') || rest.startsWith(u'：'))
+            return true;
+    }
+    return false;
+}
+
 QString guessLatinLanguage(QStringView text)
 {
     bool vietnamese = false;

@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 
 namespace vell {
 
@@ -35,9 +36,41 @@ inline bool isVowel(char32_t c)
 
 // The syllable estimate, fed one code point at a time. Only a-z and U+00E0..U+00FF are kept;
 // vowel groups are counted over the kept letters alone.
+// Classes of the ASCII characters, for the fast path of the scan.
+enum AsciiClass : unsigned char { AsciiWord = 1, AsciiLetter = 2, AsciiVowel = 4 };
+
+constexpr std::array<unsigned char, 128> asciiClasses = [] {
+    std::array<unsigned char, 128> t {};
+    for (int c = 0; c < 128; ++c) {
+        const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        if (lower >= 'a' && lower <= 'z') {
+            t[size_t(c)] = AsciiWord | AsciiLetter;
+            if (lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u' || lower == 'y')
+                t[size_t(c)] |= AsciiVowel;
+        } else if ((c >= '0' && c <= '9') || c == '\'') {
+            t[size_t(c)] = AsciiWord;
+        }
+    }
+    return t;
+}();
+
 class RunWeigher
 {
 public:
+    // One ASCII word character with its class.
+    void addAscii(char16_t c, unsigned char cls)
+    {
+        ++m_codePoints;
+        if (!(cls & AsciiLetter))
+            return;
+        ++m_kept;
+        m_beforeLast = m_last;
+        m_last = char32_t(c | 0x20);
+        const bool vowel = cls & AsciiVowel;
+        m_groups += vowel && !m_inVowels;
+        m_inVowels = vowel;
+    }
+
     void add(char32_t c)
     {
         ++m_codePoints;
@@ -82,6 +115,13 @@ inline double cjkWeight(char32_t c)
         return -1; // below the first Hangul jamo there is no CJK script
     if (c == prolongedSoundMark)
         return 1;
+    // The blocks that lyrics use most, wholly of one script, answered without a table lookup.
+    if (c >= 0x4E00 && c <= 0x9FA5)
+        return 1.5; // Han
+    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA))
+        return isSmallKana(c) ? 0.5 : 1; // Hiragana, Katakana
+    if (c >= 0xAC00 && c <= 0xD7A3)
+        return 1; // Hangul syllables
     switch (QChar::script(c)) {
     case QChar::Script_Han:
         return 1.5;
@@ -120,6 +160,28 @@ UnitSpans unitSpans(QStringView text)
     };
     while (p != end) {
         const qsizetype at = p - base;
+        if (const char16_t u = p->unicode(); u < 0x80) {
+            // ASCII, most of every Latin line: a run of word characters in one tight loop.
+            unsigned char cls = asciiClasses[u];
+            if (cls & AsciiWord) {
+                if (!inRun) {
+                    inRun = true;
+                    run = RunWeigher();
+                    spans.append({ at, at, 0 });
+                }
+                do {
+                    run.addAscii(p->unicode(), cls);
+                    ++p;
+                } while (p != end && p->unicode() < 0x80 && ((cls = asciiClasses[p->unicode()]) & AsciiWord));
+            } else {
+                closeRun();
+                if (spans.isEmpty())
+                    spans.append({ at, at, 0 });
+                ++p;
+            }
+            spans.last().end = p - base;
+            continue;
+        }
         const char32_t c = nextCodePoint(p, end);
         const qsizetype after = p - base;
         if (const double w = cjkWeight(c); w >= 0) {
@@ -145,6 +207,16 @@ UnitSpans unitSpans(QStringView text)
     return spans;
 }
 
+inline bool isBlank(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    // Parsed lines are trimmed: a first character that is not white space settles it.
+    const char16_t c = text.front().unicode();
+    const bool white = c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x3000);
+    return white && QStringView(text).trimmed().isEmpty();
+}
+
 // A line's hard end: just before the next line, or a fixed length after the last one.
 double hardEnd(const QList<LrcLine> &lines, qsizetype i, qsizetype next)
 {
@@ -155,7 +227,9 @@ TimedLine wordTimedLine(const LrcLine &line, double s)
 {
     TimedLine out { line.t, line.t, line.text, {} };
     const QList<LrcWord> &words = *line.words;
-    out.segs.reserve(words.size());
+    // Sized once and filled in place: this runs for every line of every song loaded.
+    out.segs.resize(words.size());
+    TimedSeg *const segs = out.segs.data();
     for (qsizetype k = 0; k < words.size(); ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -165,9 +239,11 @@ TimedLine wordTimedLine(const LrcLine &line, double s)
             nominal = *line.wordsEnd;
         else
             nominal = w.t + std::max(minWordLength, runWeight(w.text) * secondsPerWeight);
-        out.segs.append({ w.text, w.t, std::max(w.t, std::min(nominal, s)) });
+        segs[k].text = w.text;
+        segs[k].a = w.t;
+        segs[k].b = std::max(w.t, std::min(nominal, s));
     }
-    out.end = out.segs.last().b;
+    out.end = segs[words.size() - 1].b;
     return out;
 }
 
@@ -190,15 +266,21 @@ TimedLine plainTimedLine(TextPool &pool, const LrcLine &line, double s)
         out.segs.append({ line.text, start, d });
         return out;
     }
-    out.segs.reserve(spans.size());
+    out.segs.resize(spans.size());
+    TimedSeg *const segs = out.segs.data();
     const QChar *const text = line.text.constData();
+    // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
+    // unit's end is the next one's start, computed once.
     double before = 0;
+    double a = start;
     for (qsizetype k = 0; k < spans.size(); ++k) {
         const UnitSpan &u = spans[k];
-        const double a = start + duration * before / total;
         before += u.weight;
         const double b = k + 1 == spans.size() ? d : start + duration * before / total;
-        out.segs.append({ pool.make(text + u.begin, text + u.end), a, std::max(a, b) });
+        segs[k].text = pool.make(text + u.begin, text + u.end);
+        segs[k].a = a;
+        segs[k].b = std::max(a, b);
+        a = b;
     }
     return out;
 }
@@ -279,15 +361,26 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
+        if (isBlank(line.text))
+            continue;
         // The next line: first later entry, blank lines included, more than the tolerance later.
         // Sorted input lets the search resume where it stopped for the previous line.
         next = sorted ? std::max(next, i + 1) : i + 1;
         while (next < lines.size() && !(lines[next].t > line.t + sameTimeTolerance))
             ++next;
-        if (QStringView(line.text).trimmed().isEmpty())
-            continue;
         const double s = hardEnd(lines, i, next);
         out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(pool, line, s));
+        // Later lines at the same time would never be current: files put a translation there,
+        // after the sung line. They ride on it; a repeat of the sung text is no translation.
+        QString &tr = out.last().tr;
+        while (i + 1 < lines.size() && lines[i + 1].t == line.t) {
+            const QString &text = lines[++i].text;
+            if (isBlank(text) || text == line.text)
+                continue;
+            if (!tr.isEmpty())
+                tr += QChar(u'\n');
+            tr += text;
+        }
     }
     return out;
 }

@@ -45,7 +45,7 @@ double textWeight(QStringView text);
 int runWeight(QStringView run);
 
 // Timed lines from parsed lines sorted by start: blank lines give none but still end the line
-// before them.
+// before them. Lines right after a sung line with exactly its time become its `tr`.
 QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines);
 
 // The current line at lyric time t: the last line whose start minus the lead is <= t, -1 before

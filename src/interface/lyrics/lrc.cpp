@@ -132,30 +132,38 @@ inline const QChar *skipSpaceBackward(const QChar *begin, const QChar *e)
     return e;
 }
 
-// The first line feed or "<" at or after p, or end. Eight code units at a time where SSE2 exists
-// (every x86-64).
-inline const QChar *findBreakOrAngle(const QChar *p, const QChar *end)
+// The first line break, "<" or "[" at or after p, or end. Eight code units at a time where SSE2
+// exists (every x86-64).
+inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk)
 {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i br = _mm_set1_epi16(short(brk));
     const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i sq = _mm_set1_epi16(u'[');
     while (end - p >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, lt)));
-        if (mask)
+        const __m128i hit
+            = _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
+        if (const int mask = _mm_movemask_epi8(hit))
             return p + (__builtin_ctz(unsigned(mask)) >> 1);
         p += 8;
     }
 #endif
-    while (p != end && p->unicode() != u'\n' && p->unicode() != u'<')
+    while (p != end && p->unicode() != brk && p->unicode() != u'<' && p->unicode() != u'[')
         ++p;
     return p;
 }
 
-inline const QChar *findLineFeed(const QChar *p, const QChar *end)
+inline const QChar *findBreak(const QChar *p, const QChar *end, char16_t brk)
 {
-    const qsizetype i = QStringView(p, end).indexOf(QChar(u'\n'));
+    const qsizetype i = QStringView(p, end).indexOf(QChar(brk));
     return i < 0 ? end : p + i;
+}
+
+// Lines end at line feeds; a text without any (an old Mac file) breaks at carriage returns.
+inline char16_t breakChar(QStringView text)
+{
+    return text.contains(QChar(u'\n')) || !text.contains(QChar(u'\r')) ? u'\n' : u'\r';
 }
 
 inline QString makeString(const QChar *b, const QChar *e)
@@ -190,9 +198,10 @@ inline const QChar *lineBegin(QStringView text)
 }
 
 struct WordTag {
-    const QChar *begin; // "<"
-    const QChar *end; // after ">"
+    const QChar *begin; // "<" or "["
+    const QChar *end; // after ">" or "]"
     double t;
+    bool square; // a stamp in square brackets, as in files with one stamp per syllable
 };
 
 using WordTags = std::vector<WordTag>;
@@ -222,11 +231,14 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
     if (pb != pe) {
-        // One blank joins it to the next word; none when it is the last word.
+        // One blank joins it to the next word; none when it is the last word, nor when a
+        // square-bracket stamp follows it directly: that stamp cuts a word into syllables
+        // ("[00:12.00]Some[00:12.40]where").
         static constexpr QChar blankChar(u' ');
-        words.append({ lineTime, pool.make(pb, pe - pb, lastKept >= 0 ? &blankChar : nullptr) });
+        const bool blank = lastKept >= 0 && !(tags.front().square && pe == tags.front().begin);
+        words.append({ lineTime, pool.make(pb, pe - pb, blank ? &blankChar : nullptr) });
         scratch.insert(scratch.end(), pb, pe);
-        if (lastKept >= 0)
+        if (blank)
             scratch.push_back(blankChar);
     }
     for (qsizetype k = 0; k <= lastKept; ++k) {
@@ -250,9 +262,8 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
     return pool.make(tb, joinedEnd);
 }
 
-void shiftLine(LrcLine &line, double shift)
+void shiftWords(LrcLine &line, double shift)
 {
-    line.t += shift;
     if (line.words) {
         for (LrcWord &w : *line.words)
             w.t += shift;
@@ -303,54 +314,56 @@ ParsedLrc parseLrc(QStringView input)
     // Reused from line to line without freeing.
     std::vector<QChar> scratch;
     std::vector<double> times;
-    std::vector<const QChar *> angles;
+    std::vector<const QChar *> marks;
     WordTags tags;
+    const char16_t brk = breakChar(QStringView(p, end));
     while (p != end) {
-        // One pass finds the line end and every "<" on the way.
-        angles.clear();
+        marks.clear();
         times.clear();
         tags.clear();
         const QChar *b = p;
-        while (b != end && isWhite(*b) && b->unicode() != u'\n')
+        while (b != end && isWhite(*b) && b->unicode() != brk)
             ++b;
-        const QChar *lineEnd = b;
-        for (;;) {
-            lineEnd = findBreakOrAngle(lineEnd, end);
-            if (lineEnd == end || lineEnd->unicode() == u'\n')
-                break;
-            angles.push_back(lineEnd);
-            ++lineEnd;
-        }
-        p = lineEnd == end ? end : lineEnd + 1;
-        // The carriage return of a CRLF break is white space, so trimming drops it too.
-        const QChar *e = skipSpaceBackward(b, lineEnd);
-        if (b == e)
-            continue;
-
-        if (b->unicode() == u'[' && e[-1].unicode() == u']') {
-            QString name, value;
-            if (readMetaTag(b, e, &name, &value)) {
-                out.meta.insert(name, value);
-                continue;
-            }
-        }
-
+        const QChar *const lineBegin = b;
+        // The line tags first: none of their characters is a line break, so the text's end bounds
+        // them as well as the line's would. A line that starts with one is never a metadata tag
+        // (a digit cannot begin a name), so reading them before that test changes nothing.
         double t = 0;
-        while (b != e && b->unicode() == u'[') {
-            const QChar *after = readTimeTag(b, e, u'[', u']', &t);
+        while (b != end && b->unicode() == u'[') {
+            const QChar *after = readTimeTag(b, end, u'[', u']', &t);
             if (!after)
                 break;
             times.push_back(t);
             b = after;
         }
-        if (times.empty())
-            continue;
+        // One pass finds the line end and every "<" and "[" of the body on the way.
+        const QChar *lineEnd = b;
+        for (;;) {
+            lineEnd = findBreakOrMark(lineEnd, end, brk);
+            if (lineEnd == end || lineEnd->unicode() == brk)
+                break;
+            marks.push_back(lineEnd);
+            ++lineEnd;
+        }
+        p = lineEnd == end ? end : lineEnd + 1;
+        // The carriage return of a CRLF break is white space, so trimming drops it too.
+        const QChar *e = skipSpaceBackward(b, lineEnd);
+        if (times.empty()) {
+            if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
+                QString name, value;
+                if (readMetaTag(lineBegin, e, &name, &value))
+                    out.meta.insert(name, value);
+            }
+            continue; // untagged text
+        }
 
-        for (const QChar *q : angles) {
-            if (q < b || (!tags.empty() && q < tags.back().end))
+        // Word tags: "<mm:ss.xx>", and stamps in square brackets after the line tags.
+        for (const QChar *q : marks) {
+            if (!tags.empty() && q < tags.back().end)
                 continue;
-            if (const QChar *after = readTimeTag(q, e, u'<', u'>', &t))
-                tags.push_back({ q, after, t });
+            const bool square = q->unicode() == u'[';
+            if (const QChar *after = readTimeTag(q, e, square ? u'[' : u'<', square ? u']' : u'>', &t))
+                tags.push_back({ q, after, t, square });
         }
 
         const double first = times.front();
@@ -366,10 +379,12 @@ ParsedLrc parseLrc(QStringView input)
         if (times.size() == 1)
             continue;
         // Stacked line tags: the same line again at each time, its words keeping their spacing.
+        // Each copy takes its own tag's time as written, so equal tags give equal times.
         const LrcLine proto = line;
         for (size_t i = 1; i < times.size(); ++i) {
             LrcLine &copy = out.lines.emplaceBack(proto);
-            shiftLine(copy, times[i] - first);
+            copy.t = times[i];
+            shiftWords(copy, times[i] - first);
         }
     }
 
@@ -377,8 +392,11 @@ ParsedLrc parseLrc(QStringView input)
     bool ok = false;
     const double offsetMs = out.meta.value(u"offset"_s).toDouble(&ok);
     if (ok && std::isfinite(offsetMs) && offsetMs != 0) {
-        for (LrcLine &line : out.lines)
-            shiftLine(line, -offsetMs / 1000.0);
+        const double shift = -offsetMs / 1000.0;
+        for (LrcLine &line : out.lines) {
+            line.t += shift;
+            shiftWords(line, shift);
+        }
     }
 
     sortLines(out.lines);
@@ -394,9 +412,10 @@ bool looksLikeLrc(QStringView text)
 {
     const QChar *p = lineBegin(text);
     const QChar *const end = text.data() + text.size();
+    const char16_t brk = breakChar(text);
     double t = 0;
     while (p != end) {
-        const QChar *lineEnd = findLineFeed(p, end);
+        const QChar *lineEnd = findBreak(p, end, brk);
         if (readTimeTag(skipSpaceForward(p, lineEnd), lineEnd, u'[', u']', &t))
             return true;
         p = lineEnd == end ? end : lineEnd + 1;
@@ -409,9 +428,11 @@ QStringList splitLrcLines(QStringView text)
     QStringList out;
     const QChar *p = text.data();
     const QChar *const end = p + text.size();
+    const char16_t brk = breakChar(text);
     for (;;) {
-        const QChar *lineEnd = findLineFeed(p, end);
-        const QChar *e = lineEnd != end && lineEnd != p && lineEnd[-1].unicode() == u'\r' ? lineEnd - 1 : lineEnd;
+        const QChar *lineEnd = findBreak(p, end, brk);
+        const QChar *e
+            = brk == u'\n' && lineEnd != end && lineEnd != p && lineEnd[-1].unicode() == u'\r' ? lineEnd - 1 : lineEnd;
         out.append(makeString(p, e));
         if (lineEnd == end)
             break;

@@ -40,7 +40,8 @@ struct ParsedLrc {
     Json metaJson() const;
 };
 
-// Never fails: text without any time tag gives no lines.
+// Never fails: text without any time tag gives no lines. Word times come from "<mm:ss.xx>" tags
+// and from "[mm:ss.xx]" stamps after the line tags.
 ParsedLrc parseLrc(QStringView text);
 // For bytes of unknown quality: invalid UTF-8 becomes U+FFFD before parsing.
 ParsedLrc parseLrcUtf8(QByteArrayView bytes);
@@ -49,7 +50,8 @@ ParsedLrc parseLrcUtf8(QByteArrayView bytes);
 bool looksLikeLrc(QStringView text);
 
 // Splits at every line feed; a carriage return right before it belongs to the break, a lone one
-// does not break.
+// does not break. A text without any line feed breaks at its carriage returns instead (as
+// parseLrc and looksLikeLrc read it).
 QStringList splitLrcLines(QStringView text);
 
 } // namespace vell

@@ -15,13 +15,15 @@ PreparedLyrics prepareLyrics(const LyricsDoc &doc)
     switch (doc.kind) {
     case LyricsDoc::Kind::Synced: {
         QList<TimedLine> timed = buildTimedLines(parseLrc(doc.body).lines);
-        // Timed blank lines are not among the timed lines, so they take no part in the guess.
+        // Timed blank lines are not among the timed lines, so they take no part in the guess;
+        // neither do translations nor credit lines ("作詞：…" above an English song).
         QStringList texts;
         texts.reserve(timed.size());
-        for (const TimedLine &line : std::as_const(timed))
-            texts.append(line.text);
-        const QString joined = texts.join(QChar(u'\n'));
-        out.detected = guessLanguage(joined);
+        for (const TimedLine &line : std::as_const(timed)) {
+            if (!isCreditLine(line.text))
+                texts.append(line.text);
+        }
+        out.detected = guessLanguage(texts.join(QChar(u'\n')));
         out.timed = std::move(timed);
         break;
     }

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <limits>
 
 namespace vell {
 
@@ -39,7 +40,7 @@ public:
         out[size] = 0;
         m_next += size + 1;
         m_left -= size + 1;
-        m_block->ref();
+        ++m_used; // one of the references taken in advance
         return QString(QStringPrivate(m_block, out, size));
     }
 
@@ -54,16 +55,28 @@ private:
         m_block = header;
         m_next = data;
         m_left = header->constAllocatedCapacity();
+        // Every text takes at least two code units, so a block holds at most half its capacity
+        // of texts. Their references are taken in one atomic step here and the unused ones given
+        // back in one at release: a text never waits for a lock of its own.
+        m_reserved = int(std::min<qsizetype>(m_left / 2, std::numeric_limits<int>::max() - 1));
+        m_used = 0;
+        m_block->ref_.fetchAndAddRelaxed(m_reserved);
     }
 
     void release()
     {
-        if (m_block && !m_block->deref())
+        if (!m_block)
+            return;
+        // The unused references and the pool's own; texts still alive keep the block.
+        const int giveBack = m_reserved - m_used + 1;
+        if (m_block->ref_.fetchAndSubOrdered(giveBack) == giveBack)
             QTypedArrayData<char16_t>::deallocate(m_block);
         m_block = nullptr;
     }
 
-    QTypedArrayData<char16_t> *m_block = nullptr; // holds one reference of its own
+    QTypedArrayData<char16_t> *m_block = nullptr; // holds one reference of its own, plus m_reserved
+    int m_reserved = 0; // references taken for texts not yet made
+    int m_used = 0; // texts made from the block
     char16_t *m_next = nullptr;
     qsizetype m_left = 0;
 };

@@ -33,6 +33,9 @@ struct TimedLine {
     double end = 0;
     QString text;
     QList<TimedSeg> segs;
+    // The file's own translation: the lines at the same time after the sung one, joined by line
+    // feeds. Empty when there is none.
+    QString tr {}; // "{}": initializers that stop at `segs` need not name it
 
     Json toJson() const
     {
@@ -44,6 +47,8 @@ struct TimedLine {
         for (const TimedSeg &seg : segs)
             list.push_back(seg.toJson());
         j["segs"] = std::move(list);
+        if (!tr.isEmpty())
+            j["tr"] = toStd(tr);
         return j;
     }
     bool operator==(const TimedLine &) const = default;

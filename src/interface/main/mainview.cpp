@@ -5,6 +5,7 @@
 #include "interface/i18n/translator.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
 #include "interface/playback/lyricsstore.h"
@@ -500,8 +501,11 @@ void MainView::updateLines()
             QVariantList segs;
             for (const TimedSeg &seg : line.segs)
                 segs << QVariantMap { { u"text"_s, seg.text }, { u"a"_s, seg.a }, { u"b"_s, seg.b } };
-            lines << QVariantMap { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
+            QVariantMap entry { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
                 { u"segs"_s, segs } };
+            if (!line.tr.isEmpty())
+                entry.insert(u"tr"_s, line.tr); // the file's own translation row
+            lines << entry;
         }
     }
     if (lines == m_lines)
@@ -670,7 +674,8 @@ void MainView::importFile(const QUrl &file)
     QFile f(file.toLocalFile());
     if (!hasTrack() || !f.open(QIODevice::ReadOnly))
         return;
-    importText(f.readAll());
+    // One byte past the limit is enough to refuse a larger file.
+    importText(f.read(lrcImportLimit + 1));
 }
 
 void MainView::importText(const QByteArray &bytes)
@@ -678,13 +683,13 @@ void MainView::importText(const QByteArray &bytes)
     const auto &track = m_root->nowPlaying()->state().track;
     if (!track)
         return;
-    const QString text = QString::fromUtf8(bytes);
-    if (!looksLikeLrc(text)) {
-        m_notices.show(tr()->t(u"import.notLrc"_s), u"error"_s);
-        return;
-    }
-    m_lyrics->importLrc(*track, text);
-    m_notices.show(tr()->t(u"import.done"_s), u"success"_s);
+    using Outcome = LyricsStore::ImportOutcome;
+    const Outcome outcome = m_lyrics->importFile(*track, bytes);
+    const QString key = outcome == Outcome::Done ? u"import.done"_s
+        : outcome == Outcome::TooLarge           ? u"import.tooLarge"_s
+        : outcome == Outcome::UnknownEncoding    ? u"import.unknownEncoding"_s
+                                                 : u"import.notLrc"_s;
+    m_notices.show(tr()->t(key), outcome == Outcome::Done ? u"success"_s : u"error"_s);
 }
 
 bool MainView::key(int key, int modifiers, bool editingText)

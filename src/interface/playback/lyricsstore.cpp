@@ -2,6 +2,8 @@
 #include "interface/playback/lyricsstore.h"
 
 #include "interface/lyrics/demosong.h"
+#include "interface/lyrics/lrc.h"
+#include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/preparedlyrics.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/settings/settingsstore.h"
@@ -66,6 +68,19 @@ void LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
     imports[toStd(songKey(track))] = toStd(text);
     writeMap(ImportsKey, imports);
     run(track, false);
+}
+
+LyricsStore::ImportOutcome LyricsStore::importFile(const PlayingTrack &track, QByteArrayView bytes)
+{
+    if (bytes.size() > lrcImportLimit)
+        return ImportOutcome::TooLarge;
+    const std::optional<DecodedLrc> decoded = decodeLrcBytes(bytes);
+    if (!decoded)
+        return ImportOutcome::UnknownEncoding;
+    if (!looksLikeLrc(decoded->text))
+        return ImportOutcome::NotLrc;
+    importLrc(track, decoded->text);
+    return ImportOutcome::Done;
 }
 
 void LyricsStore::clearImport(const PlayingTrack &track)

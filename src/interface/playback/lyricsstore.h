@@ -51,6 +51,11 @@ public:
     void load(const PlayingTrack &track);
     void retry(const PlayingTrack &track);
     void importLrc(const PlayingTrack &track, const QString &text);
+
+    // The bytes of a file the user picked: refused unless small enough, readable in a known
+    // encoding and LRC; otherwise stored (as decoded text) and loaded.
+    enum class ImportOutcome { Done, TooLarge, UnknownEncoding, NotLrc };
+    ImportOutcome importFile(const PlayingTrack &track, QByteArrayView bytes);
     void clearImport(const PlayingTrack &track);
 
     // The two persisted maps, read afresh; unreadable storage gives an empty object.

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void wordTimedLines();
     void blankLinesEndTheLineBefore();
     void sameTimeToleranceSkipsNearTies();
+    void translationPairs();
     void currentLine_data();
     void currentLine();
     void segmentProgress_data();
@@ -234,6 +235,39 @@ void TestKaraoke::sameTimeToleranceSkipsNearTies()
     const QList<TimedLine> unsorted
         = buildTimedLines({ plain(10, QString(20, QChar(u'夢'))), plain(20, u"b"_s), plain(12, u"c"_s) });
     QVERIFY2(near(unsorted[0].end, 19.95), dump(unsorted));
+}
+
+// Lines at exactly the time of a sung line ride on it as its translation; the timing is that of
+// the sung line alone.
+void TestKaraoke::translationPairs()
+{
+    const QList<TimedLine> pair = buildTimedLines({ plain(10, u"夢を見た"_s), plain(10, u"我做了一个梦"_s),
+        plain(10, u"I had a dream"_s), plain(14, u"next"_s), plain(14, u"下一句"_s) });
+    QCOMPARE(pair.size(), 2);
+    QCOMPARE(pair[0].text, u"夢を見た"_s);
+    QCOMPARE(pair[0].tr, u"我做了一个梦\nI had a dream"_s);
+    QCOMPARE(pair[0].segs, buildTimedLines({ plain(10, u"夢を見た"_s), plain(14, u"next"_s) })[0].segs);
+    QCOMPARE(pair[1].tr, u"下一句"_s);
+    QVERIFY(dump(pair).contains(R"("tr":"下一句")"));
+
+    // Blank lines do not sing: the first line with text does. A repeat of it is no translation.
+    const QList<TimedLine> blankFirst = buildTimedLines(
+        { plain(10, QString()), plain(10, u"sung"_s), plain(10, u" "_s), plain(10, u"sung"_s), plain(10, u"tr"_s) });
+    QCOMPARE(blankFirst.size(), 1);
+    QCOMPARE(blankFirst[0].text, u"sung"_s);
+    QCOMPARE(blankFirst[0].tr, u"tr"_s);
+
+    // A word-timed line keeps its words; its translation is the other line's text.
+    const QList<TimedLine> worded2 = buildTimedLines(
+        { worded(5, { { 5, u"a "_s }, { 5.5, u"b"_s } }, 6.0), worded(5, { { 5, u"x"_s }, { 5.2, u"y"_s } }) });
+    QCOMPARE(worded2.size(), 1);
+    QCOMPARE(worded2[0].segs.size(), 2);
+    QCOMPARE(worded2[0].tr, u"xy"_s);
+
+    // Without a pair no line carries one, and the JSON has no key for it.
+    const QList<TimedLine> single = buildTimedLines({ plain(1, u"a"_s), plain(2, u"b"_s) });
+    QVERIFY(single[0].tr.isEmpty() && single[1].tr.isEmpty());
+    QVERIFY(!dump(single).contains("\"tr\""));
 }
 
 void TestKaraoke::currentLine_data()

@@ -68,10 +68,9 @@ void TestLrc::lineTags_data()
     QTest::addRow("alone is a blank line") << u"[00:10.00]"_s << QList<double> { 10 } << QStringList { QString() };
     QTest::addRow("stacked tags") << u"[00:10.00][00:40.00]text"_s << QList<double> { 10, 40 }
                                   << QStringList { u"text"_s, u"text"_s };
-    QTest::addRow("blank between tags ends them")
-        << u"[00:05.00] [00:09.00]x"_s << QList<double> { 5 } << QStringList { u"[00:09.00]x"_s };
-    QTest::addRow("tag later in the line is text")
-        << u"[00:01.00]a [00:02.00]b"_s << QList<double> { 1 } << QStringList { u"a [00:02.00]b"_s };
+    QTest::addRow("bracketed text after the tags is text")
+        << u"[00:01.00]a [chorus] [ar:x] [1:2:3:4] [00:02.] b"_s << QList<double> { 1 }
+        << QStringList { u"a [chorus] [ar:x] [1:2:3:4] [00:02.] b"_s };
 
     const QStringList none;
     QTest::addRow("untagged text") << u"just words"_s << QList<double> {} << none;
@@ -133,6 +132,21 @@ void TestLrc::words_data()
                                               << Words { { 10.0, u"a<1:2:3:4>b"_s }, { 11.0, u"c"_s } } << absent;
     QTest::addRow("lone angle bracket") << u"[00:10.00]<<00:10.50>x"_s << u"< x"_s
                                         << Words { { 10.0, u"< "_s }, { 10.5, u"x"_s } } << absent;
+    // Square-bracket stamps after the line tags are word times too.
+    QTest::addRow("one stamp per syllable")
+        << u"[00:12.00]Some[00:12.40]where[00:12.90] over"_s << u"Somewhere over"_s
+        << Words { { 12.0, u"Some"_s }, { 12.4, u"where"_s }, { 12.9, u" over"_s } } << absent;
+    QTest::addRow("syllable stamp after a blank") << u"[00:12.00]Some [00:12.40]thing[00:13.00]"_s << u"Some thing"_s
+                                                  << Words { { 12.0, u"Some "_s }, { 12.4, u"thing"_s } } << 13.0;
+    QTest::addRow("blank between line tags: the second is a word time")
+        << u"[00:05.00] [00:09.00]x"_s << u"x"_s << Words { { 9.0, u"x"_s } } << absent;
+    QTest::addRow("stamp later in the line")
+        << u"[00:01.00]a [00:02.00]b"_s << u"a b"_s << Words { { 1.0, u"a "_s }, { 2.0, u"b"_s } } << absent;
+    QTest::addRow("both kinds in one line") << u"[00:10.00]<00:10.00>a[00:11.00]b<00:12.00>"_s << u"ab"_s
+                                            << Words { { 10.0, u"a"_s }, { 11.0, u"b"_s } } << 12.0;
+    // An angle tag keeps the blank it always had after leading text.
+    QTest::addRow("text right before an angle tag") << u"[00:10.00]Intro<00:11.00>word"_s << u"Intro word"_s
+                                                    << Words { { 10.0, u"Intro "_s }, { 11.0, u"word"_s } } << absent;
     QTest::addRow("word times out of order kept")
         << u"[00:10.00]<00:12.00>a<00:11.00>b"_s << u"ab"_s << Words { { 12.0, u"a"_s }, { 11.0, u"b"_s } } << absent;
 }
@@ -165,6 +179,16 @@ void TestLrc::stackedTagsRepeatWords()
     QCOMPARE(*later.words, (Words { { 40.0, u"a "_s }, { 40.5, u"b"_s } }));
     QCOMPARE(*later.wordsEnd, 41.0);
     QCOMPARE(*parsed.lines[0].words, (Words { { 10.0, u"a "_s }, { 10.5, u"b"_s } }));
+
+    // Each copy takes its own tag's time: equal tags stay equal after the offset, and the sort
+    // keeps their file order.
+    const ParsedLrc tie = parseLrc(u"[offset:1000]\n[01:21.267][00:10.207]text\n[00:10.207]other\n"_s);
+    QCOMPARE(tie.lines.size(), 3);
+    QCOMPARE(tie.lines[0].text, u"text"_s);
+    QCOMPARE(tie.lines[1].text, u"other"_s);
+    QCOMPARE(tie.lines[0].t, tie.lines[1].t);
+    QCOMPARE(tie.lines[0].t, 10.207 - 1.0);
+    QCOMPARE(tie.lines[2].t, 81.267 - 1.0);
 }
 
 void TestLrc::metadata_data()
@@ -247,10 +271,19 @@ void TestLrc::breaksAndByteOrderMark()
     // Only one mark, only at the very start.
     QVERIFY(parseLrc(u"\uFEFF\uFEFF[00:01.00]a"_s).lines.isEmpty());
 
-    // A lone carriage return does not break the line.
-    const ParsedLrc lone = parseLrc(u"[00:01.00]a\r[00:02.00]b\r"_s);
-    QCOMPARE(lone.lines.size(), 1);
-    QCOMPARE(lone.lines.front().text, u"a\r[00:02.00]b"_s);
+    // A lone carriage return does not break a line of a text with line feeds.
+    const ParsedLrc lone = parseLrc(u"[00:01.00]a\r[00:02.00]b\n[00:03.00]c"_s);
+    QCOMPARE(lone.lines.size(), 2);
+    QCOMPARE(lone.lines.front().text, u"a b"_s); // the stamp after it is a word time
+
+    // A text without any line feed (an old Mac file) breaks at carriage returns.
+    QString cr = lf;
+    cr.replace(u"\n"_s, u"\r"_s);
+    QCOMPARE(parseLrc(cr).lines, plain.lines);
+    QCOMPARE(parseLrc(cr).meta, plain.meta);
+    QVERIFY(vell::looksLikeLrc(u"title\r  [00:01.00]x"_s));
+    QCOMPARE(splitLrcLines(u"a\r\rb"_s), (QStringList { u"a"_s, QString(), u"b"_s }));
+    QCOMPARE(splitLrcLines(u"a\rb\r\nc"_s), (QStringList { u"a\rb"_s, u"c"_s }));
 }
 
 void TestLrc::sortKeepsFileOrderOnEqualTimes()

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "interface/learn/analysiskey.h"
 #include "interface/learn/languageguess.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/karaoke.h"
@@ -16,6 +17,8 @@ class TestPreparedLyrics : public QObject
 
 private Q_SLOTS:
     void synced();
+    void creditLines_data();
+    void creditLines();
     void plain();
     void withoutText_data();
     void withoutText();
@@ -40,6 +43,48 @@ void TestPreparedLyrics::synced()
     // Metadata text takes no part in the guess: only the timed lines do.
     const PreparedLyrics han = prepareLyrics(LyricsDoc::synced(u"[ti:ありがとう]\n[00:01.00]們這\n"_s, u"lrclib"_s, 7));
     QCOMPARE(han.detected, u"zh-Hant"_s);
+
+    // Credit lines take no part either: an English song stays English.
+    const QString credited = u"[00:00.00]作詞：山田 作曲：田中 編曲：佐藤\n[00:00.50]Lyrics : Someone\n"
+                             "[00:01.00]I love you and the way you are\n[00:03.00]This is my song\n"_s;
+    const PreparedLyrics english = prepareLyrics(LyricsDoc::synced(credited, u"import"_s));
+    QCOMPARE(english.detected, u"en"_s);
+    QCOMPARE(english.timed->size(), 4); // still shown
+    QCOMPARE(english.timed->front().text, u"作詞：山田 作曲：田中 編曲：佐藤"_s);
+
+    // Translations are not guessed from, nor sent for analysis: only the sung lines are.
+    const QString paired = u"[00:01.00]夢を見た\n[00:01.00]我梦见了你们这个\n[00:03.00]きみの声\n"
+                           "[00:03.00]你们的声音\n"_s;
+    const PreparedLyrics ja = prepareLyrics(LyricsDoc::synced(paired, u"import"_s));
+    QCOMPARE(ja.detected, u"ja"_s);
+    QCOMPARE(ja.timed->size(), 2);
+    QCOMPARE(ja.timed->at(1).tr, u"你们的声音"_s);
+    QCOMPARE(prepareAnalysisLines(*ja.timed), (QStringList { u"夢を見た"_s, u"きみの声"_s }));
+    QCOMPARE(parseLrc(paired).lines.size(), 4); // the parse keeps every line
+}
+
+void TestPreparedLyrics::creditLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("credit");
+
+    QTest::addRow("Japanese, full-width colon") << u"作詞：山田 作曲：田中"_s << true;
+    QTest::addRow("Simplified") << u"作词: 某人"_s << true;
+    QTest::addRow("Simplified arranger") << u"编曲：某人"_s << true;
+    QTest::addRow("Korean") << u"작곡 : 누군가"_s << true;
+    QTest::addRow("English, any case") << u"  COMPOSER: Someone"_s << true;
+    QTest::addRow("arranger") << u"Arranger：Someone"_s << true;
+    QTest::addRow("no colon") << u"Music of the night"_s << false;
+    QTest::addRow("longer word") << u"Musical: a song"_s << false;
+    QTest::addRow("label later in the line") << u"my Music: yes"_s << false;
+    QTest::addRow("a lyric") << u"夢を見た"_s << false;
+}
+
+void TestPreparedLyrics::creditLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, credit);
+    QCOMPARE(isCreditLine(line), credit);
 }
 
 void TestPreparedLyrics::plain()

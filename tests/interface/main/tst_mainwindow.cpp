@@ -162,6 +162,12 @@ void TestMainWindow::importRefusesTextWithoutTimes()
     m_view->importText("\xEF\xBB\xBF[00:01.00]after a byte-order mark\n");
     QCOMPARE(m_view->notices()->kind(), u"success"_s);
     QCOMPARE(m_view->lyrics()->state().result->origin, u"import"_s);
+    m_view->importText(QByteArray("[00:01.00]\x01\x02\x80\x81\xfe\x03\x04", 17));
+    QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.unknownEncoding"_s));
+    m_view->importText(QByteArray(2 << 20, ' ').prepend("[00:01.00]x\n"));
+    QCOMPARE(m_view->notices()->kind(), u"error"_s);
+    QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.tooLarge"_s));
+    QCOMPARE(m_view->lyrics()->state().result->body, u"\uFEFF[00:01.00]after a byte-order mark\n"_s.mid(1));
 }
 
 void TestMainWindow::trayLabelsFollowTheLanguage()

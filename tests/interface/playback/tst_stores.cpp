@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/demosong.h"
+#include "interface/lyrics/lrcdecode.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
@@ -7,6 +8,7 @@
 #include "support/fakebridge.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void cleanup();
 
     void importWinsOverCache();
+    void importFileDecodesOrRefuses();
     void demoIsNeverLookedUpOrCached();
     void cacheKeepsTheNewest150();
     void cachedNoneNeedsARetry();
@@ -118,6 +121,54 @@ void TestStores::importWinsOverCache()
     QCOMPARE(store.state().result->origin, u"lrclib"_s);
     QCOMPARE(m_asked, QStringList { u"A"_s }); // the cache answered, no second request
     QVERIFY(!store.readMap(vell::LyricsStore::ImportsKey).contains(vell::toStd(vell::songKey(song))));
+}
+
+// The bytes of a picked file: legacy encodings and UTF-16 are stored as the text they decode to;
+// a file too large, of no known encoding or without time tags is refused and stores nothing.
+void TestStores::importFileDecodesOrRefuses()
+{
+    using Outcome = vell::LyricsStore::ImportOutcome;
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const auto song = track(u"A"_s);
+    const std::string key = vell::toStd(vell::songKey(song));
+    auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString sources = QStringLiteral(VELL_SOURCE_DIR "/tests/interface/lyrics/fixtures/encodings/");
+    const QString encoded = QStringLiteral(VELL_LRC_ENCODED_DIR "/");
+
+    const struct {
+        const char *file;
+        const char *source;
+        const char *lang;
+    } cases[]
+        = { { "zh-hans.gbk.lrc", "zh-hans.lrc", "zh-Hans" }, { "zh-hans.utf16le-bom.lrc", "zh-hans.lrc", "zh-Hans" },
+              { "zh-hans.utf16be.lrc", "zh-hans.lrc", "zh-Hans" }, { "ja.sjis.lrc", "ja.lrc", "ja" } };
+    for (const auto &c : cases) {
+        const QByteArray bytes = read(encoded + QLatin1StringView(c.file));
+        QVERIFY2(!bytes.isEmpty(), c.file);
+        QCOMPARE(store.importFile(song, bytes), Outcome::Done);
+        QCOMPARE(store.state().result->origin, u"import"_s);
+        QCOMPARE(store.state().result->body, QString::fromUtf8(read(sources + QLatin1StringView(c.source))));
+        QCOMPARE(store.state().detected, QLatin1StringView(c.lang));
+        QVERIFY(!store.state().timed->front().text.contains(QChar(0xFFFD)));
+        QCOMPARE(store.readMap(vell::LyricsStore::ImportsKey)[key].get<std::string>(),
+            vell::toStd(store.state().result->body));
+    }
+
+    const Json before = store.readMap(vell::LyricsStore::ImportsKey);
+    QByteArray tooLarge(vell::lrcImportLimit + 1, ' ');
+    tooLarge.prepend("[00:01.00]x\n");
+    QCOMPARE(store.importFile(song, tooLarge), Outcome::TooLarge);
+    QCOMPARE(
+        store.importFile(song, QByteArray("[00:01.00]\x01\x02\x80\x81\xfe\x03\x04", 17)), Outcome::UnknownEncoding);
+    QCOMPARE(store.importFile(song, "just words\n"), Outcome::NotLrc);
+    QVERIFY(store.readMap(vell::LyricsStore::ImportsKey) == before);
+    // Exactly the limit is still accepted.
+    QByteArray atLimit("[00:01.00]x\n");
+    atLimit.append(QByteArray(vell::lrcImportLimit - atLimit.size(), ' '));
+    QCOMPARE(store.importFile(song, atLimit), Outcome::Done);
 }
 
 void TestStores::demoIsNeverLookedUpOrCached()
