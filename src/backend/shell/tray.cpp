@@ -16,15 +16,6 @@ namespace vell::backend {
 
 using namespace Qt::StringLiterals;
 
-QString lockShortcutText()
-{
-#ifdef Q_OS_MACOS
-    return u"⌥⌘L"_s;
-#else
-    return u"Ctrl+Alt+L"_s;
-#endif
-}
-
 QString lockLabel(const QString &text, const QString &keys)
 {
     static const QString placeholder = u"{keys}"_s;
@@ -91,6 +82,9 @@ Tray::Tray(OverlayControl &control, QuitHandler quit, QObject *parent)
 
     applyStatus(m_control.readOverlayStatus());
     connect(&m_control, &OverlayControl::published, this, &Tray::applyStatus);
+    if (m_control.trayLabels())
+        setLabels(*m_control.trayLabels());
+    connect(&m_control, &OverlayControl::trayLabelsChanged, this, &Tray::setLabels);
 
     m_icon = new QSystemTrayIcon(trayImage(), this);
     m_icon->setObjectName(u"vell"_s);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "backend/shell/overlaycontrol.h"
+#include "core/lockkeys.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -15,20 +18,7 @@ class QSystemTrayIcon;
 
 namespace vell::backend {
 
-class OverlayControl;
-struct OverlayStatus;
-
-// The `labels` argument of tray_set_labels.
-struct TrayLabels {
-    QString show;
-    QString overlay;
-    QString lock;
-    QString quit;
-    std::optional<QString> overlayTitle;
-};
-
-// Display text of the lock shortcut: "⌥⌘L" on macOS, "Ctrl+Alt+L" elsewhere.
-QString lockShortcutText();
+using vell::lockShortcutText;
 
 // The lock item's text: every "{keys}" replaced by `keys`, or `keys` appended in parentheses.
 QString lockLabel(const QString &text, const QString &keys = lockShortcutText());

@@ -7,11 +7,11 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
-#include "interface/settings/settingsstore.h"
-#include "interface/settings/themepalette.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -588,6 +588,12 @@ void MainView::act(const QString &action)
 void MainView::setDemo(bool on)
 {
     m_root->nowPlaying()->setDemo(on);
+}
+
+void MainView::quit()
+{
+    if (inShell())
+        m_root->bridge()->callCommand(u"app_quit"_s);
 }
 
 void MainView::toggleOverlay()

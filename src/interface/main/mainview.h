@@ -3,9 +3,9 @@
 
 #include "interface/i18n/translator.h"
 #include "interface/main/notices.h"
-#include "interface/settings/themepalette.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
+#include "interface/settings/themepalette.h"
 
 #include <QColor>
 #include <QObject>
@@ -163,6 +163,8 @@ public:
     Q_INVOKABLE void act(const QString &action);
     Q_INVOKABLE void setDemo(bool on);
     Q_INVOKABLE void toggleOverlay();
+    // Ends the program (the window menu's quit entry); only inside the shell.
+    Q_INVOKABLE void quit();
     Q_INVOKABLE void togglePanel(const QString &name);
     Q_INVOKABLE void closePanel();
     Q_INVOKABLE void skip(const QString &direction);

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTest::addRow("two placeholders") << u"{keys} / {keys}"_s << u"⌥⌘L"_s << u"⌥⌘L / ⌥⌘L"_s;
         QTest::addRow("empty") << QString() << u"⌥⌘L"_s << u" (⌥⌘L)"_s;
         QTest::addRow("placeholder case matters") << u"Lock {KEYS}"_s << u"⌥⌘L"_s << u"Lock {KEYS} (⌥⌘L)"_s;
-        QTest::addRow("this platform's keys") << u"Lock ({keys})"_s << QString() << u"Lock (Ctrl+Alt+L)"_s;
+        QTest::addRow("this platform's keys") << u"Lock ({keys})"_s << QString() << u"Lock (Ctrl+Alt+Shift+L)"_s;
     }
 
     void lockLabels()
@@ -96,8 +96,8 @@ private Q_SLOTS:
         const QList<QAction *> actions = m_tray->menu()->actions();
         QCOMPARE(actions.size(), 6);
         const QStringList ids { u"show"_s, QString(), u"overlay"_s, u"lock"_s, QString(), u"quit"_s };
-        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+L）"_s, QString(),
-            u"結束 Mabble Vell"_s };
+        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+Shift+L）"_s,
+            QString(), u"結束 Mabble Vell"_s };
         for (int i = 0; i < actions.size(); ++i) {
             QAction *a = actions.at(i);
             QCOMPARE(a->isSeparator(), ids.at(i).isEmpty());
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void relabel()
     {
         CommandTable table;
-        registerWindowCommands(table, *m_control, m_tray.get());
+        registerWindowCommands(table, *m_control);
         Reply r = table.dispatchBlocking(u"tray_set_labels"_s, Json::parse(R"j({"labels":{
             "show":"Show Main Window","overlay":"Desktop Lyrics","lock":"Lock Desktop Lyrics ({keys})",
             "quit":"Quit Mabble Vell","extra":1}})j"));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(r.value.is_null());
         QCOMPARE(item("show")->text(), u"Show Main Window"_s);
         QCOMPARE(item("overlay")->text(), u"Desktop Lyrics"_s);
-        QCOMPARE(item("lock")->text(), u"Lock Desktop Lyrics (Ctrl+Alt+L)"_s);
+        QCOMPARE(item("lock")->text(), u"Lock Desktop Lyrics (Ctrl+Alt+Shift+L)"_s);
         QCOMPARE(item("quit")->text(), u"Quit Mabble Vell"_s);
         QCOMPARE(m_overlay->title(), u"Mabble Vell 桌面歌詞"_s);
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
             "show":"Show & Tell","overlay":"O","lock":"Lock","quit":"Q","overlayTitle":"Lyrics"}})"));
         QVERIFY(r.ok);
         QCOMPARE(item("show")->text(), u"Show && Tell"_s);
-        QCOMPARE(item("lock")->text(), u"Lock (Ctrl+Alt+L)"_s);
+        QCOMPARE(item("lock")->text(), u"Lock (Ctrl+Alt+Shift+L)"_s);
         QCOMPARE(m_overlay->title(), u"Lyrics"_s);
 
         // A refused command relabels nothing.

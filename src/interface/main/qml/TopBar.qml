@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vell.Main
 
@@ -20,6 +21,20 @@ Rectangle {
         anchors.bottom: parent.bottom
         height: 1
         color: bar.palette.line
+    }
+
+    // A right click on the bar opens the window menu, the way to quit without a tray icon.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: bar.view.inShell
+        onTapped: windowMenu.popup()
+    }
+    Menu {
+        id: windowMenu
+        MenuItem {
+            text: bar.view.tr.t("tray.quit")
+            onTriggered: bar.view.quit()
+        }
     }
 
     // The whole bar moves the window.
