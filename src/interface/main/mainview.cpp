@@ -278,6 +278,9 @@ QString MainView::sourceLabel() const
     const auto &track = m_root->nowPlaying()->state().track;
     if (!track)
         return tr()->t(u"top.nothingPlaying"_s);
+    // The player's own name where the backend knows it (MPRIS Identity: "mpv", "Rhythmbox").
+    if (track->source != u"demo" && !track->player.isEmpty())
+        return track->player;
     if (track->source == u"music")
         return u"Apple Music"_s;
     if (track->source == u"spotify")
@@ -446,7 +449,15 @@ QString MainView::messageText(const QString &part) const
     QVariantMap values;
     if (m_screen == stage::Screen::Access)
         values.insert(u"players"_s, t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied)));
-    return t->t(u"stage."_s + stem + part, values);
+    QString key = u"stage."_s + stem + part;
+#ifdef Q_OS_LINUX
+    // Any MPRIS player works here, not only the two named on macOS.
+    if (m_screen == stage::Screen::Idle || m_screen == stage::Screen::Access) {
+        if (key != u"stage.idleBody")
+            key += u"Linux"_s;
+    }
+#endif
+    return t->t(key, values);
 }
 
 QString MainView::messageTitle() const
