@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 
 #include <functional>
@@ -49,8 +50,13 @@ public:
     // Item by identifier, or null.
     QAction *item(const QString &id) const;
 
-    // The tray image from the resources, or a drawn stand-in while there is none.
+    // The tray image: on macOS the template image; elsewhere the installed symbolic icon by
+    // name, else the glyph in the ink that suits the panel's palette.
     static QIcon trayImage();
+    static QString symbolicIconName();
+    // The glyph from the resources (or a drawn stand-in), dark, or light for a dark panel.
+    static QIcon drawnImage(bool forDarkPanel);
+    static bool panelIsDark(const QPalette &palette);
 
 private:
     void applyStatus(const OverlayStatus &status);

@@ -7,8 +7,12 @@
 #include "backend/shell/tray.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QPalette>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -213,6 +217,70 @@ private Q_SLOTS:
         QTimer::singleShot(0, &tray, [&tray] { tray.item(u"quit"_s)->trigger(); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // The tray is built after the interface has sent its texts: it starts with them.
+    void labelsThatCameFirst()
+    {
+        m_tray.reset();
+        QWindow overlay;
+        OverlayControl control(m_main.get(), nullptr, m_bus.get());
+        control.setTrayLabels({ u"Show Main Window"_s, u"Desktop Lyrics"_s, u"Lock ({keys})"_s, u"Quit Mabble Vell"_s,
+            u"Mabble Vell Desktop Lyrics"_s });
+        Tray tray(control);
+        QCOMPARE(tray.item(u"show"_s)->text(), u"Show Main Window"_s);
+        QCOMPARE(tray.item(u"lock"_s)->text(), u"Lock (Ctrl+Alt+Shift+L)"_s);
+        QCOMPARE(tray.item(u"quit"_s)->text(), u"Quit Mabble Vell"_s);
+        control.setOverlayWindow(&overlay);
+        QCOMPARE(overlay.title(), u"Mabble Vell Desktop Lyrics"_s);
+        m_tray = std::make_unique<Tray>(*m_control, [this] { ++m_quits; });
+    }
+
+    // No template images off macOS: the glyph comes in the ink that shows on the panel.
+    void imageSuitsThePanel()
+    {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+        QPalette light;
+        light.setColor(QPalette::Window, QColor(0xee, 0xee, 0xec));
+        QVERIFY(Tray::panelIsDark(dark));
+        QVERIFY(!Tray::panelIsDark(light));
+        for (bool forDark : { true, false }) {
+            const QImage image = Tray::drawnImage(forDark).pixmap(QSize(22, 22)).toImage();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 200)
+                        continue;
+                    ++inked;
+                    QVERIFY2(forDark ? c.lightness() > 200 : c.lightness() < 60, qPrintable(c.name()));
+                }
+            QVERIFY(inked > 20);
+        }
+    }
+
+    // Installed, the symbolic icon goes to the panel by name, for the desktop to recolour.
+    void symbolicIconByName()
+    {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(u"hicolor/symbolic/apps"_s);
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(QFile::copy(QStringLiteral(VELL_SOURCE_DIR "/assets/icons/tray-symbolic.svg"),
+            apps + u"/com.orrinmabble.vell-symbolic.svg"_s));
+        QFile index(dir.filePath(u"hicolor/index.theme"_s));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=symbolic/apps\n\n[symbolic/apps]\nSize=16\nMinSize=8\n"
+                    "MaxSize=512\nType=Scalable\n");
+        index.close();
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({ dir.path() });
+        QIcon::setThemeName(u"hicolor"_s);
+        const QString name = Tray::trayImage().name(); // read while the theme is there
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+        QCOMPARE(name, u"com.orrinmabble.vell-symbolic"_s);
     }
 
     void lockWithoutShortcut()
