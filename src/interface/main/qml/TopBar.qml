@@ -31,9 +31,27 @@ Rectangle {
     }
     Menu {
         id: windowMenu
+        padding: 4
+        background: Rectangle {
+            implicitWidth: 200
+            radius: 8
+            color: "#1c1c21"
+            border.color: bar.palette.line
+        }
         MenuItem {
+            id: quitItem
             text: bar.view.tr.t("tray.quit")
             onTriggered: bar.view.quit()
+            contentItem: Text {
+                text: quitItem.text
+                color: "#f4f4f5"
+                font.pixelSize: 13
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 6
+                color: quitItem.highlighted ? Qt.alpha(bar.palette.accent, 0.24) : "transparent"
+            }
         }
     }
 
