@@ -91,6 +91,26 @@ private Q_SLOTS:
         QVERIFY(main->isVisible());
     }
 
+    // X11 unless the user chose a platform, with Wayland as the way out where there is no X.
+    void prefersX11()
+    {
+        const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+        char program[] = "mabble-vell", flag[] = "-platform", wayland[] = "wayland";
+        char *plain[] = { program, nullptr };
+        char *chosen[] = { program, flag, wayland, nullptr };
+
+        qunsetenv("QT_QPA_PLATFORM");
+        vell::app::preferX11(1, plain);
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb;wayland"));
+        qunsetenv("QT_QPA_PLATFORM");
+        vell::app::preferX11(3, chosen);
+        QVERIFY(!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        vell::app::preferX11(1, plain);
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("wayland"));
+        qputenv("QT_QPA_PLATFORM", saved);
+    }
+
     void cleanupTestCase() { m_program.reset(); }
 
 private:

@@ -322,18 +322,26 @@ std::vector<MprisPlayers::Pick> MprisPlayers::probeNames(const QStringList &name
         }
     }
 
+    QHash<QString, QString> ownerOf;
+    for (const Pick &pick : all)
+        ownerOf.insert(pick.busName, pick.owner);
     QMutexLocker lock(&m_mutex);
     for (int k = 0; k < needIdentity.size(); ++k) {
+        const QString &name = needIdentity.at(k);
         const QDBusMessage answer = replyOf(identities.at(k));
-        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
-            const QString identity = toText(answer.arguments().constFirst()).trimmed();
-            m_identities.insert(
-                needIdentity.at(k), identity.isEmpty() ? nameFromBusName(needIdentity.at(k)) : identity);
-        }
+        QString identity;
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+            identity = toText(answer.arguments().constFirst()).trimmed();
+        else if (answer.type() != QDBusMessage::ErrorMessage
+            || answer.errorName() == u"org.freedesktop.DBus.Error.NoReply"_s
+            || answer.errorName() == u"org.freedesktop.DBus.Error.Timeout"_s)
+            continue; // no answer: ask again next time
+        // A player without an Identity goes by its bus name.
+        m_identities.insert(name, Named { ownerOf.value(name), identity.isEmpty() ? nameFromBusName(name) : identity });
     }
-    // Names that left the bus take their names with them; a new player under an old name asks again.
+    // Names that left the bus, or that another process holds now, are asked again.
     for (auto it = m_identities.begin(); it != m_identities.end();) {
-        if (!names.contains(it.key()))
+        if (!names.contains(it.key()) || it->owner != ownerOf.value(it.key()))
             it = m_identities.erase(it);
         else
             ++it;
@@ -346,7 +354,8 @@ std::vector<MprisPlayers::Pick> MprisPlayers::probeNames(const QStringList &name
             continue;
         pick.outcome = fromProperties(sourceOf(pick.busName), properties.at(i));
         if (pick.outcome.isTrack())
-            pick.outcome.track.player = m_identities.value(pick.busName, nameFromBusName(pick.busName));
+            pick.outcome.track.player
+                = m_identities.value(pick.busName, Named { QString(), nameFromBusName(pick.busName) }).identity;
     }
     return all;
 }

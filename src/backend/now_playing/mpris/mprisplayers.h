@@ -65,7 +65,11 @@ private:
     std::atomic<bool> m_shuttingDown { false };
     mutable QMutex m_mutex; // guards the two maps
     QHash<int, Pick> m_followed; // by PlayerSource: what the last probe chose
-    mutable QHash<QString, QString> m_identities; // bus name → the player's own name
+    struct Named {
+        QString owner; // the process that gave the name
+        QString identity;
+    };
+    mutable QHash<QString, Named> m_identities; // bus name → the player's own name
 };
 
 } // namespace vell::backend
