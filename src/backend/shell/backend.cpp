@@ -50,8 +50,12 @@ void Backend::registerCommands()
 
 bool Backend::closeQuits() const
 {
+#ifdef Q_OS_MACOS
+    return false; // the Dock icon brings the window back
+#else
     // Without a tray icon nothing would bring a hidden main window back.
     return !m_tray || !Tray::hostAvailable();
+#endif
 }
 
 void Backend::attachWindows(QWindow *main, QWindow *overlay)
