@@ -9,8 +9,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QtGui/qguiapplication_platform.h>
