@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
+#include "app/program.h"
 
 #include "backend/shell/backend.h"
 #include "backend/shell/identity.h"
@@ -61,13 +62,79 @@ void quitOnSignals()
 
 } // namespace
 
+Program::Program(const Deployment &deployment)
+    : m_deployment(deployment)
+    , m_backend(std::make_unique<backend::Backend>(deployment))
+{ }
+
+Program::~Program()
+{
+    delete m_overlay;
+    delete m_main;
+}
+
+QString Program::start()
+{
+#ifdef HAVE_VELL_ASSETS
+    registerFonts();
+    QGuiApplication::setWindowIcon(artwork::appIcon());
+#endif
+    QQuickStyle::setStyle(u"Basic"_s);
+#ifndef Q_OS_MACOS
+    // Off macOS the surfaces are opaque text and shapes, which the software scene graph redraws
+    // by dirty region; the OpenGL renderer repaints the whole window every frame, and where GL
+    // is itself software (Xvfb, VMs, many laptops on fallback drivers) that costs ten times the
+    // CPU while a song plays.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
+    m_store = std::make_unique<KeyValueStore>();
+    m_mainBridge = std::make_unique<ShellBridge>(m_backend.get(), u"main"_s);
+    m_overlayBridge = std::make_unique<ShellBridge>(m_backend.get(), u"overlay"_s);
+    m_mainRoot = std::make_unique<Interface>(m_mainBridge.get(), m_store.get(), false, m_deployment);
+    m_overlayRoot = std::make_unique<Interface>(m_overlayBridge.get(), m_store.get(), true, m_deployment);
+
+    // The interfaces start inside createWindow and may talk to the backend at once (tray texts,
+    // the overlay title); the backend keeps what arrives before the tray and the windows exist.
+    m_engine = std::make_unique<QQmlEngine>();
+    m_main = m_mainRoot->createWindow(*m_engine);
+    m_overlay = m_overlayRoot->createWindow(*m_engine);
+    if (!m_main || !m_overlay)
+        return u"the windows could not be made"_s;
+    m_backend->attachWindows(m_main, m_overlay);
+
+    const QString error = m_backend->setUp();
+    if (!error.isEmpty())
+        return error;
+    m_main->show();
+    m_main->requestActivate();
+    return {};
+}
+
+void preferX11(int argc, char **argv)
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
+}
+
 int run(int argc, char **argv, const Deployment &deployment, QString *restartInto)
 {
+    preferX11(argc, argv);
     QApplication app(argc, argv);
     backend::applyIdentity();
     QApplication::setQuitOnLastWindowClosed(false);
 
-    backend::Backend backend(deployment);
+    auto program = std::make_unique<Program>(deployment);
+    backend::Backend &backend = program->backend();
     const QStringList links = backend::SingleInstance::deepLinks(app.arguments().mid(1), backend.urlSchemes());
 
     // A second launch hands its links to the running program, which shows its main window.
@@ -90,42 +157,14 @@ int run(int argc, char **argv, const Deployment &deployment, QString *restartInt
         QCoreApplication::exit(0);
     });
 
-#ifdef HAVE_VELL_ASSETS
-    registerFonts();
-    QGuiApplication::setWindowIcon(artwork::appIcon());
-#endif
-    QQuickStyle::setStyle(u"Basic"_s);
-#ifndef Q_OS_MACOS
-    // Off macOS the surfaces are opaque text and shapes, which the software scene graph redraws
-    // by dirty region; the OpenGL renderer repaints the whole window every frame, and where GL
-    // is itself software (Xvfb, VMs, many laptops on fallback drivers) that costs ten times the
-    // CPU while a song plays.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-#endif
-    KeyValueStore store;
-    ShellBridge mainBridge(&backend, u"main"_s);
-    ShellBridge overlayBridge(&backend, u"overlay"_s);
-    Interface mainRoot(&mainBridge, &store, false, deployment);
-    Interface overlayRoot(&overlayBridge, &store, true, deployment);
-
-    QQmlEngine engine;
-    QQuickWindow *mainWindow = mainRoot.createWindow(engine);
-    QQuickWindow *overlayWindow = overlayRoot.createWindow(engine);
-    if (!mainWindow || !overlayWindow)
-        return 1;
-    backend.attachWindows(mainWindow, overlayWindow);
-
-    const QString error = backend.setUp();
+    const QString error = program->start();
     if (!error.isEmpty()) {
         std::fprintf(stderr, "error while building Mabble Vell: %s\n", qPrintable(error));
         return 1;
     }
-    mainWindow->show();
-    mainWindow->requestActivate();
-
     const int code = QApplication::exec();
-    delete overlayWindow;
-    delete mainWindow;
+    // The windows, the socket and the backend go before a restart replaces this process.
+    program.reset();
     if (restart && restartInto)
         *restartInto = executable;
     return code;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,10 +89,22 @@ void TestWindows::overlayWindowPolicy()
 
 void TestWindows::closeOnlyHides()
 {
+    // No tray here (offscreen): nothing could bring a hidden main window back, so closing it
+    // asks to end the program, and the window itself stays.
+    QVERIFY(m_backend->closeQuits());
+    QSignalSpy quit(m_backend.get(), &vell::backend::Backend::quitRequested);
     QVERIFY(m_main->isVisible());
     QVERIFY(!m_main->close());
     QVERIFY(m_main);
-    QVERIFY(!m_main->isVisible());
+    QCOMPARE(quit.size(), 1);
+    QCOMPARE(quit.at(0).at(0).toInt(), 0);
+
+    // Ctrl+Q asks the same.
+    m_main->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QTest::keyClick(m_main.data(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.size(), 2);
+    m_main->hide();
 
     m_overlay->show();
     QVERIFY(!m_overlay->close());

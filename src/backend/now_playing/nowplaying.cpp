@@ -72,6 +72,8 @@ Json PlayingTrack::toJson() const
     j["position"] = position;
     j["playing"] = playing;
     j["trackId"] = toStd(trackId);
+    if (!player.isEmpty())
+        j["player"] = toStd(player);
     return j;
 }
 
@@ -112,11 +114,12 @@ Json NowPlaying::toJson() const
     return j;
 }
 
-NowPlaying summarize(const std::vector<SourcedOutcome> &outcomes)
+NowPlaying summarize(const std::vector<SourcedOutcome> &outcomes, std::optional<PlayerSource> followed)
 {
     NowPlaying record;
     const PlayingTrack *firstTrack = nullptr;
     const PlayingTrack *firstPlaying = nullptr;
+    const PlayingTrack *followedTrack = nullptr;
     for (const SourcedOutcome &o : outcomes) {
         if (o.outcome.kind == ProbeOutcome::Kind::Denied)
             record.denied.push_back(o.source);
@@ -126,8 +129,11 @@ NowPlaying summarize(const std::vector<SourcedOutcome> &outcomes)
             firstTrack = &o.outcome.track;
         if (!firstPlaying && o.outcome.track.playing)
             firstPlaying = &o.outcome.track;
+        if (!followedTrack && followed == o.source)
+            followedTrack = &o.outcome.track;
     }
-    if (const PlayingTrack *chosen = firstPlaying ? firstPlaying : firstTrack)
+    // Pausing the player the user watches must not switch the display to another paused one.
+    if (const PlayingTrack *chosen = firstPlaying ? firstPlaying : followedTrack ? followedTrack : firstTrack)
         record.track = *chosen;
     record.supported = true;
     return record;

@@ -36,6 +36,9 @@ struct PlayingTrack {
     double position = 0; // seconds, never negative
     bool playing = false;
     QString trackId;
+    // The player's own name where the platform tells it (MPRIS Identity: "mpv", "Rhythmbox");
+    // written as "player" after the others, and only when known.
+    QString player = {};
 
     Json toJson() const;
     bool operator==(const PlayingTrack &) const = default;
@@ -76,7 +79,8 @@ struct NowPlaying {
 };
 
 // Outcomes (music first, then spotify when probed) → the record before the demo is merged:
-// the first playing track, else the first track; the denied players in list order.
-NowPlaying summarize(const std::vector<SourcedOutcome> &outcomes);
+// the first playing track, else the track of `followed` (the source of the last report) while it
+// still has one, else the first track; the denied players in list order.
+NowPlaying summarize(const std::vector<SourcedOutcome> &outcomes, std::optional<PlayerSource> followed = {});
 
 } // namespace vell::backend

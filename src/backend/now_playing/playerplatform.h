@@ -24,6 +24,9 @@ public:
     // Blocking. Drives the music or spotify player; for a seek `position` is finite. A player that
     // is not running makes this a successful no-op. Null, or the failure text.
     virtual Reply command(PlayerSource source, PlayerAction action, std::optional<double> position) = 0;
+
+    // The process is ending: blocking calls in flight return as soon as they can.
+    virtual void shutDown() { }
 };
 
 // The source this platform uses: AppleScript on macOS, MPRIS on the session bus elsewhere.

@@ -15,11 +15,23 @@ PlayerService::PlayerService(std::unique_ptr<PlayerPlatform> platform, DemoPlaye
     , m_demo(std::move(demoClock))
 { }
 
-PlayerService::~PlayerService() = default;
+PlayerService::~PlayerService()
+{
+    // A probe in flight ends at once instead of waiting out a player that does not answer.
+    shutDown();
+    m_poller.reset();
+}
+
+void PlayerService::shutDown()
+{
+    m_platform->shutDown();
+}
 
 NowPlaying PlayerService::probeAllPlayers()
 {
-    NowPlaying record = summarize(m_platform->probe());
+    const int last = m_followed.load();
+    NowPlaying record = summarize(m_platform->probe(), last < 0 ? std::nullopt : std::optional(PlayerSource(last)));
+    m_followed.store(record.track ? int(record.track->source) : -1);
     m_demo.overlay(record);
     return record;
 }
@@ -44,14 +56,14 @@ void PlayerService::demoSet(bool on)
     wakePoller();
 }
 
-void PlayerService::startPoller(EventBus &bus)
+bool PlayerService::startPoller(EventBus &bus)
 {
     if (m_poller)
-        return;
+        return true;
     EventBus *target = &bus;
     m_poller = std::make_unique<Poller>(
         *this, [target](const Json &payload) { target->emitAll(u"now-playing"_s, payload); });
-    m_poller->start();
+    return m_poller->start();
 }
 
 } // namespace vell::backend

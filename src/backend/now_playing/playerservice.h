@@ -40,7 +40,11 @@ public:
     bool takeWakeRequest() { return m_wake.exchange(false); }
 
     // Starts the poller thread that emits "now-playing" to every window; later calls do nothing.
-    void startPoller(EventBus &bus);
+    // False when the thread could not be started.
+    bool startPoller(EventBus &bus);
+
+    // The process is ending: probes and commands in flight stop waiting for the players.
+    void shutDown();
 
     DemoPlayer &demo() { return m_demo; }
     PlayerPlatform &platform() { return *m_platform; }
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<PlayerPlatform> m_platform;
     DemoPlayer m_demo;
     std::atomic<bool> m_wake { false };
+    std::atomic<int> m_followed { -1 }; // the source of the last report's real track, -1 for none
     std::unique_ptr<Poller> m_poller; // last: stops before the rest goes
 };
 

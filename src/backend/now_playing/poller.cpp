@@ -20,10 +20,10 @@ Poller::~Poller()
     stop();
 }
 
-void Poller::start()
+bool Poller::start()
 {
     if (m_thread)
-        return;
+        return m_thread->isRunning();
     m_stop.store(false);
     // A QThread rather than std::thread: the stack size can be set, and QProcess and QtDBus find
     // the event dispatcher they expect.
@@ -31,6 +31,8 @@ void Poller::start()
     m_thread->setObjectName(QStringLiteral("now-playing poller"));
     m_thread->setStackSize(StackSize);
     m_thread->start();
+    // QThread only warns when the system refuses the thread; the caller must know.
+    return m_thread->isRunning() || m_thread->isFinished();
 }
 
 void Poller::stop()

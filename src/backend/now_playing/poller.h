@@ -32,7 +32,8 @@ public:
     Poller(const Poller &) = delete;
     Poller &operator=(const Poller &) = delete;
 
-    void start();
+    // False when the thread could not be started.
+    bool start();
     // The program never calls this; teardown and tests do.
     void stop();
 

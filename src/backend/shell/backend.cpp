@@ -12,8 +12,8 @@
 #include "backend/update/updater.h"
 
 #include <QApplication>
-
 #include <QDesktopServices>
+#include <QTimer>
 
 namespace vell::backend {
 
@@ -33,7 +33,8 @@ Backend::Backend(Deployment deployment, QObject *parent)
 
 Backend::~Backend()
 {
-    // Workers may still be running a probe; let them end before the players go.
+    // Workers may still be running a probe; let them end (at once) before the players go.
+    m_players->shutDown();
     m_commands.pool()->waitForDone();
     m_players.reset();
     m_tray.reset();
@@ -43,7 +44,22 @@ void Backend::registerCommands()
 {
     registerPlayerCommands(m_commands, *m_players);
     registerSessionCommands(m_commands, m_keychain);
-    registerWindowCommands(m_commands, m_overlayControl, m_tray.get());
+    registerWindowCommands(m_commands, m_overlayControl);
+    // The interface's quit entry. The reply goes out first; the loop ends on the next turn.
+    m_commands.addSync(u"app_quit"_s, [this](const Json &) {
+        QTimer::singleShot(0, this, [this] { Q_EMIT quitRequested(0); });
+        return Reply::success();
+    });
+}
+
+bool Backend::closeQuits() const
+{
+#ifdef Q_OS_MACOS
+    return false; // the Dock icon brings the window back
+#else
+    // Without a tray icon nothing would bring a hidden main window back.
+    return !m_tray || !Tray::hostAvailable();
+#endif
 }
 
 void Backend::attachWindows(QWindow *main, QWindow *overlay)
@@ -52,8 +68,16 @@ void Backend::attachWindows(QWindow *main, QWindow *overlay)
     windows::applyOverlayPolicy(overlay);
     m_overlayControl.setMainWindow(main);
     m_overlayControl.setOverlayWindow(overlay);
-    if (main)
-        new CloseToHide(main, [main] { main->hide(); });
+    if (main) {
+        new CloseToHide(main, [this, main] {
+            if (closeQuits())
+                Q_EMIT quitRequested(0);
+            else
+                main->hide();
+        });
+        // Ctrl+Q (⌘Q on macOS) in the main window, whatever has the focus inside it.
+        new QuitKey(main, [this] { Q_EMIT quitRequested(0); });
+    }
     // Closing the overlay is the same as switching it off: the tray and the interface follow.
     if (overlay)
         new CloseToHide(overlay, [this] { m_overlayControl.setOverlayVisible(false); });
@@ -64,10 +88,10 @@ QString Backend::setUp()
     // The tray needs the widgets application; without a tray host it stays hidden but works.
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_tray = std::make_unique<Tray>(m_overlayControl, [this] { Q_EMIT quitRequested(0); });
-        registerWindowCommands(m_commands, m_overlayControl, m_tray.get());
     }
     m_overlayControl.resetOverlayPlacement();
-    m_players->startPoller(m_events);
+    if (!m_players->startPoller(m_events))
+        return u"cannot start the now-playing poller"_s;
     m_shortcut = installLockShortcut(m_overlayControl, this);
     return {};
 }

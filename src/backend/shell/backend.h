@@ -58,6 +58,10 @@ public:
     QStringList launchUrls() const { return m_launchUrls; }
     void deliverDeepLinks(const QStringList &urls);
 
+    // Whether closing the main window ends the program: when there is no tray icon to bring it
+    // back (no tray built, or no tray host on the desktop right now).
+    bool closeQuits() const;
+
     // Another launch of the program (the reopen handler): bring the main window back.
     void reopen();
 

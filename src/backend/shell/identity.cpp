@@ -30,8 +30,8 @@ void applyIdentity()
     QCoreApplication::setOrganizationName(u"Orrin Mabble"_s);
     QCoreApplication::setOrganizationDomain(u"orrinmabble.com"_s);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QGuiApplication::setApplicationDisplayName(Identity::productName());
-        // Matches the desktop entry, so the desktop links our windows to it.
+        // No display name: Qt appends it to every window title off macOS ("… — Mabble Vell").
+        // The desktop entry's name carries the product name to the desktop instead.
         QGuiApplication::setDesktopFileName(Identity::bundleIdentifier());
     }
 }

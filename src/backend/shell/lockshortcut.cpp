@@ -4,7 +4,13 @@
 #include "backend/shell/overlaycontrol.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
@@ -103,7 +109,7 @@ bool LockShortcut::grab()
         return false;
     }
 
-    m_modifiers = XCB_MOD_MASK_CONTROL | bits.alt;
+    m_modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | bits.alt;
     // A grab matches the modifier state exactly, so the lock keys need grabs of their own.
     const std::uint16_t lock = XCB_MOD_MASK_LOCK;
     m_lockMasks = { 0, bits.numLock, lock, std::uint16_t(bits.numLock | lock) };
@@ -186,16 +192,180 @@ bool LockShortcut::nativeEventFilter(const QByteArray &eventType, void *message,
     return true;
 }
 
-LockShortcut *installLockShortcut(OverlayControl &control, QObject *parent, std::FILE *log)
+namespace {
+
+void logUnavailable(std::FILE *log, const QString &error)
+{
+    if (!log)
+        return;
+    const QByteArray line = "lock shortcut unavailable: " + error.toUtf8() + '\n';
+    std::fputs(line.constData(), log);
+    std::fflush(log);
+}
+
+} // namespace
+
+LockShortcut *installLockShortcut(OverlayControl &control, QObject *parent, std::FILE *log, QDBusConnection bus)
 {
     OverlayControl *c = &control;
-    auto *shortcut = new LockShortcut([c] { c->setOverlayLocked(!c->locked()); }, parent);
-    if (!shortcut->grab() && log) {
-        const QByteArray line = "lock shortcut unavailable: " + shortcut->error().toUtf8() + '\n';
-        std::fputs(line.constData(), log);
-        std::fflush(log);
+    auto toggle = [c] { c->setOverlayLocked(!c->locked()); };
+    auto *shortcut = new LockShortcut(toggle, parent);
+    if (!PortalShortcut::offeredOn(bus)) {
+        if (!shortcut->grab())
+            logUnavailable(log, shortcut->error());
+        return shortcut;
     }
+    // The desktop's own shortcut service first: it works on Wayland, and the user can rebind
+    // the key there. The grab stands in when the service refuses.
+    auto *portal = new PortalShortcut(bus, toggle, shortcut);
+    QObject::connect(portal, &PortalShortcut::failed, shortcut, [shortcut, portal, log](const QString &why) {
+        portal->deleteLater();
+        if (!shortcut->grab())
+            logUnavailable(log, shortcut->error() + u" (shortcut service: "_s + why + u')');
+    });
+    portal->bind();
     return shortcut;
+}
+
+// --- the global-shortcuts portal ---
+
+namespace {
+
+const QString PortalService = u"org.freedesktop.portal.Desktop"_s;
+const QString PortalPath = u"/org/freedesktop/portal/desktop"_s;
+const QString ShortcutsInterface = u"org.freedesktop.portal.GlobalShortcuts"_s;
+const QString RequestInterface = u"org.freedesktop.portal.Request"_s;
+const QString ShortcutId = u"lock"_s;
+
+} // namespace
+
+using PortalShortcutSpec = QPair<QString, QVariantMap>;
+
+PortalShortcut::PortalShortcut(QDBusConnection bus, std::function<void()> onPress, QObject *parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_onPress(std::move(onPress))
+{
+    qDBusRegisterMetaType<PortalShortcutSpec>();
+    qDBusRegisterMetaType<QList<PortalShortcutSpec>>();
+}
+
+bool PortalShortcut::offeredOn(const QDBusConnection &bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    // Asking the bus itself is quick; the portal is asked only once it is known to be there.
+    if (bus.interface()->isServiceRegistered(PortalService))
+        return true;
+    const QDBusMessage reply
+        = bus.call(QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                       u"org.freedesktop.DBus"_s, u"ListActivatableNames"_s),
+            QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().constFirst().toStringList().contains(PortalService);
+}
+
+QString PortalShortcut::preferredTrigger()
+{
+    return u"CTRL+ALT+SHIFT+l"_s;
+}
+
+QString PortalShortcut::newToken()
+{
+    return u"vell%1"_s.arg(QRandomGenerator::global()->generate());
+}
+
+QString PortalShortcut::requestPath(const QString &token) const
+{
+    QString sender = m_bus.baseService().mid(1);
+    sender.replace(u'.', u'_');
+    return u"/org/freedesktop/portal/desktop/request/%1/%2"_s.arg(sender, token);
+}
+
+void PortalShortcut::bind()
+{
+    // The interface's version property says whether this portal has global shortcuts at all.
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(PortalService, PortalPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << ShortcutsInterface << u"version"_s;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (w->isError()) {
+            Q_EMIT failed(w->error().message());
+            return;
+        }
+        createSession();
+    });
+}
+
+void PortalShortcut::request(const QString &method, const QVariantList &arguments, const QString &token,
+    std::function<void(const QVariantMap &)> onResults)
+{
+    // Subscribe before asking, so that a quick answer is not missed.
+    const QString path = requestPath(token);
+    m_pending = std::move(onResults);
+    m_bus.connect(PortalService, path, RequestInterface, u"Response"_s, this, SLOT(onResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, ShortcutsInterface, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (w->isError()) {
+            m_bus.disconnect(
+                PortalService, path, RequestInterface, u"Response"_s, this, SLOT(onResponse(uint, QVariantMap)));
+            m_pending = {};
+            Q_EMIT failed(w->error().message());
+        }
+    });
+}
+
+void PortalShortcut::onResponse(uint response, const QVariantMap &results)
+{
+    auto handler = std::exchange(m_pending, {});
+    if (response != 0) {
+        Q_EMIT failed(response == 1 ? u"refused by the user"_s : u"refused"_s);
+        return;
+    }
+    if (handler)
+        handler(results);
+}
+
+void PortalShortcut::createSession()
+{
+    const QString token = newToken();
+    const QVariantMap options { { u"handle_token"_s, token }, { u"session_handle_token"_s, newToken() } };
+    request(u"CreateSession"_s, { options }, token, [this](const QVariantMap &results) {
+        m_session = results.value(u"session_handle"_s).toString();
+        if (m_session.isEmpty()) {
+            Q_EMIT failed(u"no session"_s);
+            return;
+        }
+        bindShortcuts();
+    });
+}
+
+void PortalShortcut::bindShortcuts()
+{
+    const QString token = newToken();
+    const QList<PortalShortcutSpec> shortcuts { { ShortcutId,
+        QVariantMap { { u"description"_s, u"Lock or unlock the desktop lyrics"_s },
+            { u"preferred_trigger"_s, preferredTrigger() } } } };
+    const QVariantList args { QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
+        QString(), QVariantMap { { u"handle_token"_s, token } } };
+    request(u"BindShortcuts"_s, args, token, [this](const QVariantMap &) {
+        m_bus.connect(PortalService, PortalPath, ShortcutsInterface, u"Activated"_s, this,
+            SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+        m_active = true;
+        Q_EMIT bound();
+    });
+}
+
+void PortalShortcut::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+{
+    // Pressed, not released: the portal reports the release as Deactivated.
+    if (session.path() == m_session && id == ShortcutId && m_onPress)
+        m_onPress();
 }
 
 } // namespace vell::backend

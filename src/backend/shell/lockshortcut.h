@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +17,7 @@ namespace vell::backend {
 
 class OverlayControl;
 
-// The system-wide lock shortcut, Ctrl+Alt+L, as a passive key grab on the X server. A press calls
+// The system-wide lock shortcut, Ctrl+Alt+Shift+L, as a passive key grab on the X server. A press calls
 // the handler once (held keys repeat without calling it again); releases do nothing. Needs the
 // xcb platform; elsewhere `grab()` fails with a reason.
 class LockShortcut : public QObject, public QAbstractNativeEventFilter
@@ -45,8 +48,52 @@ private:
     std::uint32_t m_lastRelease = 0;
 };
 
-// Registers the lock shortcut so that it toggles the overlay lock. On failure writes
-// "lock shortcut unavailable: " and the reason to `log` and returns the inactive object anyway.
-LockShortcut *installLockShortcut(OverlayControl &control, QObject *parent, std::FILE *log = stderr);
+// The lock shortcut through the desktop's global-shortcuts portal
+// (org.freedesktop.portal.GlobalShortcuts): a session, one bound shortcut with Ctrl+Alt+Shift+L as
+// the preferred trigger, and its activations. Asynchronous: `bound` or `failed` follows `bind`.
+class PortalShortcut : public QObject
+{
+    Q_OBJECT
+public:
+    PortalShortcut(QDBusConnection bus, std::function<void()> onPress, QObject *parent = nullptr);
+
+    // Whether the bus has a portal (running or activatable) worth asking.
+    static bool offeredOn(const QDBusConnection &bus);
+    // The trigger asked for, in the portal's notation.
+    static QString preferredTrigger();
+
+    void bind();
+    bool active() const { return m_active; }
+
+Q_SIGNALS:
+    void bound();
+    void failed(const QString &reason);
+
+private Q_SLOTS:
+    void onResponse(uint response, const QVariantMap &results);
+    void onActivated(
+        const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+
+private:
+    static QString newToken();
+    QString requestPath(const QString &token) const;
+    void request(const QString &method, const QVariantList &arguments, const QString &token,
+        std::function<void(const QVariantMap &)> onResults);
+    void createSession();
+    void bindShortcuts();
+
+    QDBusConnection m_bus;
+    std::function<void()> m_onPress;
+    std::function<void(const QVariantMap &)> m_pending;
+    QString m_session;
+    bool m_active = false;
+};
+
+// Registers the lock shortcut so that it toggles the overlay lock: through the portal where the
+// session bus offers one, else (or when the portal refuses) as an X11 grab. When neither works,
+// writes "lock shortcut unavailable: " and the reason to `log`; the returned object is then
+// inactive but harmless. With a portal the outcome arrives after the event loop has run.
+LockShortcut *installLockShortcut(OverlayControl &control, QObject *parent, std::FILE *log = stderr,
+    QDBusConnection bus = QDBusConnection::sessionBus());
 
 } // namespace vell::backend

@@ -5,7 +5,6 @@
 #include "backend/commands/commandtable.h"
 #include "backend/commands/eventbus.h"
 #include "backend/shell/overlaygeometry.h"
-#include "backend/shell/tray.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,8 +36,22 @@ void OverlayControl::setOverlayWindow(QWindow *overlay)
     if (m_overlay)
         m_overlay->removeEventFilter(this);
     m_overlay = overlay;
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->installEventFilter(this);
+        if (m_overlayTitle)
+            m_overlay->setTitle(*m_overlayTitle);
+    }
+}
+
+void OverlayControl::setTrayLabels(const TrayLabels &labels)
+{
+    m_labels = labels;
+    if (labels.overlayTitle) {
+        m_overlayTitle = labels.overlayTitle;
+        if (m_overlay)
+            m_overlay->setTitle(*labels.overlayTitle);
+    }
+    Q_EMIT trayLabelsChanged(labels);
 }
 
 bool OverlayControl::eventFilter(QObject *watched, QEvent *event)
@@ -143,10 +156,9 @@ Reply noArgs(const std::function<void()> &action)
 
 } // namespace
 
-void registerWindowCommands(CommandTable &table, OverlayControl &control, Tray *tray)
+void registerWindowCommands(CommandTable &table, OverlayControl &control)
 {
     OverlayControl *c = &control;
-    QPointer<Tray> t = tray;
 
     table.addSync(u"main_show"_s, [c](const Json &) { return noArgs([c] { c->showMainWindow(); }); });
 
@@ -170,7 +182,7 @@ void registerWindowCommands(CommandTable &table, OverlayControl &control, Tray *
 
     table.addSync(u"overlay_status"_s, [c](const Json &) { return Reply::success(c->readOverlayStatus().toJson()); });
 
-    table.addSync(u"tray_set_labels"_s, [c, t](const Json &json) {
+    table.addSync(u"tray_set_labels"_s, [c](const Json &json) {
         Args args(u"tray_set_labels"_s, json);
         TrayLabels labels;
         {
@@ -183,10 +195,7 @@ void registerWindowCommands(CommandTable &table, OverlayControl &control, Tray *
         }
         if (!args.ok())
             return Reply::failure(args.error());
-        if (t)
-            t->setLabels(labels);
-        if (labels.overlayTitle && c->overlayWindow())
-            c->overlayWindow()->setTitle(*labels.overlayTitle);
+        c->setTrayLabels(labels);
         return Reply::success();
     });
 }

@@ -6,24 +6,17 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace vell::backend {
 
 using namespace Qt::StringLiterals;
-
-QString lockShortcutText()
-{
-#ifdef Q_OS_MACOS
-    return u"⌥⌘L"_s;
-#else
-    return u"Ctrl+Alt+L"_s;
-#endif
-}
 
 QString lockLabel(const QString &text, const QString &keys)
 {
@@ -35,12 +28,39 @@ QString lockLabel(const QString &text, const QString &keys)
     return text + u" ("_s + keys + u')';
 }
 
+QString Tray::symbolicIconName()
+{
+    return u"com.orrinmabble.vell-symbolic"_s;
+}
+
+bool Tray::panelIsDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
 QIcon Tray::trayImage()
 {
+#ifdef Q_OS_MACOS
+    QIcon icon(u":/vell/icons/tray.png"_s);
+    // A template image: the menu bar recolours it for light and dark bars.
+    icon.setIsMask(true);
+    return icon;
+#else
+    // Installed: by name, so that the panel (StatusNotifierItem hosts) draws the symbolic icon
+    // in its own text colour.
+    const QIcon themed = QIcon::fromTheme(symbolicIconName());
+    if (!themed.isNull())
+        return themed;
+    return drawnImage(panelIsDark(QGuiApplication::palette()));
+#endif
+}
+
+QIcon Tray::drawnImage(bool forDarkPanel)
+{
     const QString resource = u":/vell/icons/tray.png"_s;
-    QIcon icon;
+    QIcon dark;
     if (QFile::exists(resource)) {
-        icon = QIcon(resource);
+        dark = QIcon(resource);
     } else {
         // A speech balloon with two lyric lines, dark on transparent.
         QPixmap pixmap(44, 44);
@@ -62,11 +82,21 @@ QIcon Tray::trayImage()
         p.drawLine(QPointF(12, 15), QPointF(32, 15));
         p.drawLine(QPointF(12, 23), QPointF(26, 23));
         p.end();
-        icon = QIcon(pixmap);
+        dark = QIcon(pixmap);
     }
-    // A template image: the system recolours it for light and dark bars where it can.
-    icon.setIsMask(true);
-    return icon;
+    if (!forDarkPanel)
+        return dark;
+    // The same glyph in a light ink for dark panels.
+    QIcon light;
+    for (const QSize &size : dark.availableSizes()) {
+        QPixmap pixmap = dark.pixmap(size);
+        QPainter p(&pixmap);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pixmap.rect(), QColor(0xf2, 0xf2, 0xf2));
+        p.end();
+        light.addPixmap(pixmap);
+    }
+    return light;
 }
 
 Tray::Tray(OverlayControl &control, QuitHandler quit, QObject *parent)
@@ -91,6 +121,9 @@ Tray::Tray(OverlayControl &control, QuitHandler quit, QObject *parent)
 
     applyStatus(m_control.readOverlayStatus());
     connect(&m_control, &OverlayControl::published, this, &Tray::applyStatus);
+    if (m_control.trayLabels())
+        setLabels(*m_control.trayLabels());
+    connect(&m_control, &OverlayControl::trayLabelsChanged, this, &Tray::setLabels);
 
     m_icon = new QSystemTrayIcon(trayImage(), this);
     m_icon->setObjectName(u"vell"_s);

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "backend/shell/overlaycontrol.h"
+#include "core/lockkeys.h"
+
 #include <QIcon>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 
 #include <functional>
@@ -15,20 +19,7 @@ class QSystemTrayIcon;
 
 namespace vell::backend {
 
-class OverlayControl;
-struct OverlayStatus;
-
-// The `labels` argument of tray_set_labels.
-struct TrayLabels {
-    QString show;
-    QString overlay;
-    QString lock;
-    QString quit;
-    std::optional<QString> overlayTitle;
-};
-
-// Display text of the lock shortcut: "⌥⌘L" on macOS, "Ctrl+Alt+L" elsewhere.
-QString lockShortcutText();
+using vell::lockShortcutText;
 
 // The lock item's text: every "{keys}" replaced by `keys`, or `keys` appended in parentheses.
 QString lockLabel(const QString &text, const QString &keys = lockShortcutText());
@@ -59,8 +50,13 @@ public:
     // Item by identifier, or null.
     QAction *item(const QString &id) const;
 
-    // The tray image from the resources, or a drawn stand-in while there is none.
+    // The tray image: on macOS the template image; elsewhere the installed symbolic icon by
+    // name, else the glyph in the ink that suits the panel's palette.
     static QIcon trayImage();
+    static QString symbolicIconName();
+    // The glyph from the resources (or a drawn stand-in), dark, or light for a dark panel.
+    static QIcon drawnImage(bool forDarkPanel);
+    static bool panelIsDark(const QPalette &palette);
 
 private:
     void applyStatus(const OverlayStatus &status);

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QSurfaceFormat>
 
 #include <xcb/xcb.h>
@@ -119,6 +120,27 @@ bool CloseToHide::eventFilter(QObject *watched, QEvent *event)
             m_onClose();
         else
             m_window->hide();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QuitKey::QuitKey(QWindow *window, std::function<void()> onQuit)
+    : QObject(window)
+    , m_onQuit(std::move(onQuit))
+{
+    window->installEventFilter(this);
+}
+
+bool QuitKey::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Q, which Qt reports for ⌘Q on macOS; not QKeySequence::Quit, which is empty under
+    // some platform themes.
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Q
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (m_onQuit)
+            m_onQuit();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -41,4 +41,19 @@ private:
     std::function<void()> m_onClose;
 };
 
+// Ctrl+Q (⌘Q on macOS) pressed in `window` calls `onQuit`. A filter on the window rather than a
+// QShortcut, whose widget-side matching ignores Qt Quick windows.
+class QuitKey : public QObject
+{
+    Q_OBJECT
+public:
+    QuitKey(QWindow *window, std::function<void()> onQuit);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onQuit;
+};
+
 } // namespace vell::backend

@@ -282,6 +282,9 @@ QString MainView::sourceLabel() const
     const auto &track = m_root->nowPlaying()->state().track;
     if (!track)
         return tr()->t(u"top.nothingPlaying"_s);
+    // The player's own name where the backend knows it (MPRIS Identity: "mpv", "Rhythmbox").
+    if (track->source != u"demo" && !track->player.isEmpty())
+        return track->player;
     if (track->source == u"music")
         return u"Apple Music"_s;
     if (track->source == u"spotify")
@@ -450,7 +453,15 @@ QString MainView::messageText(const QString &part) const
     QVariantMap values;
     if (m_screen == stage::Screen::Access)
         values.insert(u"players"_s, t->formatList(stage::deniedPlayerNames(m_root->nowPlaying()->state().denied)));
-    return t->t(u"stage."_s + stem + part, values);
+    QString key = u"stage."_s + stem + part;
+#ifdef Q_OS_LINUX
+    // Any MPRIS player works here, not only the two named on macOS.
+    if (m_screen == stage::Screen::Idle || m_screen == stage::Screen::Access) {
+        if (key != u"stage.idleBody")
+            key += u"Linux"_s;
+    }
+#endif
+    return t->t(key, values);
 }
 
 QString MainView::messageTitle() const
@@ -595,6 +606,12 @@ void MainView::act(const QString &action)
 void MainView::setDemo(bool on)
 {
     m_root->nowPlaying()->setDemo(on);
+}
+
+void MainView::quit()
+{
+    if (inShell())
+        m_root->bridge()->callCommand(u"app_quit"_s);
 }
 
 void MainView::toggleOverlay()

@@ -163,6 +163,8 @@ public:
     Q_INVOKABLE void act(const QString &action);
     Q_INVOKABLE void setDemo(bool on);
     Q_INVOKABLE void toggleOverlay();
+    // Ends the program (the window menu's quit entry); only inside the shell.
+    Q_INVOKABLE void quit();
     Q_INVOKABLE void togglePanel(const QString &name);
     Q_INVOKABLE void closePanel();
     Q_INVOKABLE void skip(const QString &direction);

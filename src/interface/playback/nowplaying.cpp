@@ -41,6 +41,7 @@ std::optional<PlayingTrack> PlayingTrack::fromJson(const Json &json)
     track.position = numberAt(json, "position");
     track.playing = boolAt(json, "playing", false);
     track.trackId = stringAt(json, "trackId");
+    track.player = stringAt(json, "player");
     return track;
 }
 
@@ -55,6 +56,8 @@ Json PlayingTrack::toJson() const
     j["position"] = position;
     j["playing"] = playing;
     j["trackId"] = toStd(trackId);
+    if (!player.isEmpty())
+        j["player"] = toStd(player);
     return j;
 }
 

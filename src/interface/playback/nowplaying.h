@@ -21,6 +21,7 @@ struct PlayingTrack {
     double position = 0; // seconds at the moment of the probe
     bool playing = false;
     QString trackId;
+    QString player = {}; // the player's own name ("mpv", "Rhythmbox") when the backend knows it
 
     // nullopt unless an object with a known `source`; other fields fall back to empty/0/false.
     static std::optional<PlayingTrack> fromJson(const Json &json);

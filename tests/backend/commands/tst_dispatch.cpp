@@ -103,7 +103,7 @@ QList<Json> TestDispatch::overlayEvents(const QSignalSpy &spy) const
 
 void TestDispatch::names()
 {
-    const QStringList expected { u"demo_set"_s, u"device_info"_s, u"main_show"_s, u"now_playing"_s,
+    const QStringList expected { u"app_quit"_s, u"demo_set"_s, u"device_info"_s, u"main_show"_s, u"now_playing"_s,
         u"overlay_set_locked"_s, u"overlay_set_visible"_s, u"overlay_status"_s, u"player_command"_s, u"session_clear"_s,
         u"session_load"_s, u"session_save"_s, u"tray_set_labels"_s };
     QCOMPARE(m_backend->commands().names(), expected);

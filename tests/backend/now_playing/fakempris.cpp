@@ -6,7 +6,8 @@
 // numbers → x, other numbers → d, booleans → b, string arrays → as, objects → a{sv}, and
 // {"t": n} → t, {"i": n} → i, {"d": n} → d, {"o": "/path"} → o. Two keys are special:
 // "_error": {"name": ..., "message": ...} makes GetAll fail, and "_position" is a Position that
-// only Get returns (GetAll leaves Position out). Each Player method call is appended to LOG_FILE
+// only Get returns (GetAll leaves Position out); "_identity" is the org.mpris.MediaPlayer2
+// Identity (absent: the player has none). Each Player method call is appended to LOG_FILE
 // as one line: the method name and its arguments, separated by blanks. Prints "ready" once the
 // name is on the bus.
 #include <QCoreApplication>
@@ -105,6 +106,14 @@ public:
         }
         if (message.interface() == u"org.freedesktop.DBus.Properties" && member == u"Get") {
             const QString name = message.arguments().value(1).toString();
+            if (message.arguments().value(0).toString() == u"org.mpris.MediaPlayer2") {
+                if (name == u"Identity" && state.contains(u"_identity"))
+                    connection.send(
+                        message.createReply(QVariant::fromValue(QDBusVariant(state.value(u"_identity").toString()))));
+                else
+                    connection.send(message.createErrorReply(u"org.freedesktop.DBus.Error.UnknownProperty"_s, name));
+                return true;
+            }
             QJsonValue value = state.value(name);
             if (name == u"Position" && state.contains(u"_position"))
                 value = state.value(u"_position");

@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 using namespace vell;
@@ -54,16 +59,16 @@ class FakePlayer
 public:
     FakePlayer(const QString &busName, const QJsonObject &state, const QString &dir)
         : m_name(busName)
-        , m_state(dir + u"/"_s + busName + u".json"_s)
-        , m_log(dir + u"/"_s + busName + u".log"_s)
+        , m_state(u"%1/%2-%3.json"_s.arg(dir, busName).arg(++s_count))
+        , m_log(u"%1/%2-%3.log"_s.arg(dir, busName).arg(s_count))
     {
+        // Files of their own: a player of the same name from an earlier test may still be going.
         setState(state);
-        QFile::remove(m_log);
         m_process.start(QStringLiteral(VELL_FAKE_MPRIS), { busName, m_state, m_log });
-        m_process.waitForReadyRead(5000);
-        if (!onBus(busName))
-            qWarning("fake player %s did not start: %s", qPrintable(busName), m_process.readAllStandardError().data());
+        m_process.waitForReadyRead(10000);
+        QTRY_VERIFY_WITH_TIMEOUT(onBus(busName), 10000);
     }
+    qint64 pid() const { return m_process.processId(); }
     ~FakePlayer() { stop(); }
 
     void setState(const QJsonObject &state)
@@ -89,11 +94,42 @@ public:
     }
 
 private:
+    static inline int s_count = 0;
     QString m_name;
     QString m_state;
     QString m_log;
     QProcess m_process;
 };
+
+// Direct D-Bus reads and calls, for players that playerctl would not tell apart.
+QString statusOf(const QString &busName)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        busName, u"/org/mpris/MediaPlayer2"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.mpris.MediaPlayer2.Player"_s << u"PlaybackStatus"_s;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 3000);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+void callPlayer(const QString &busName, const QString &method)
+{
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        busName, u"/org/mpris/MediaPlayer2"_s, u"org.mpris.MediaPlayer2.Player"_s, method));
+}
+
+QString mpvPlugin()
+{
+    // No user configuration, so the plugin is named explicitly.
+    const QString plugin = u"/usr/lib/mpv-mpris/mpris.so"_s;
+    return QFile::exists(plugin) ? plugin : u"/etc/mpv/scripts/mpris.so"_s;
+}
+
+QStringList mpvArguments(const QStringList &files)
+{
+    return QStringList { u"--no-config"_s, u"--script="_s + mpvPlugin(), u"--no-video"_s, u"--ao=null"_s,
+        u"--no-terminal"_s, u"--idle=yes"_s }
+    + files;
+}
 
 QJsonObject playerState(const QString &status, const QJsonObject &metadata, qint64 positionMicros)
 {
@@ -126,6 +162,8 @@ private Q_SLOTS:
     void spotifyNameGivesSpotify();
     void seekWithoutAnObjectPathMovesRelative();
     void playingPlayerStandsForMusic();
+    void twoMpvPlayersPauseTheFollowedOne();
+    void frozenPlayerDoesNotSlowCommands();
     void oddPlayers();
     void noBusMeansNothingRuns();
 
@@ -156,15 +194,9 @@ void TestMpris::initTestCase()
                 u"album=Test Tones"_s, u"-c:a"_s, u"flac"_s, file });
         QCOMPARE(rc, 0);
     }
-    // No user configuration, so the plugin is named explicitly.
-    QString plugin = u"/usr/lib/mpv-mpris/mpris.so"_s;
-    if (!QFile::exists(plugin))
-        plugin = u"/etc/mpv/scripts/mpris.so"_s;
-    QVERIFY2(QFile::exists(plugin), "the mpv-mpris plugin is not installed");
+    QVERIFY2(QFile::exists(mpvPlugin()), "the mpv-mpris plugin is not installed");
     m_mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_mpv.start(u"mpv"_s,
-        { u"--no-config"_s, u"--script="_s + plugin, u"--no-video"_s, u"--ao=null"_s, u"--no-terminal"_s,
-            u"--idle=yes"_s, m_dir.filePath(u"tone1.flac"_s), m_dir.filePath(u"tone2.flac"_s) });
+    m_mpv.start(u"mpv"_s, mpvArguments({ m_dir.filePath(u"tone1.flac"_s), m_dir.filePath(u"tone2.flac"_s) }));
     QVERIFY(m_mpv.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(onBus(MpvName), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"metadata"_s, u"title"_s }), u"Probe Song 1"_s, 5000);
@@ -330,13 +362,14 @@ void TestMpris::spotifyNameGivesSpotify()
     playerctl({ u"pause"_s });
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
 
-    FakePlayer spotify(MprisPlayers::spotifyName(),
-        playerState(u"Playing"_s, spotifyMetadata(QJsonObject { { u"o"_s, u"/com/spotify/track/abc"_s } }), 12000000),
-        m_dir.path());
+    QJsonObject state
+        = playerState(u"Playing"_s, spotifyMetadata(QJsonObject { { u"o"_s, u"/com/spotify/track/abc"_s } }), 12000000);
+    state.insert(u"_identity"_s, u"Spotify"_s);
+    FakePlayer spotify(MprisPlayers::spotifyName(), state, m_dir.path());
     const NowPlaying record = report();
     QVERIFY(record.track);
     QCOMPARE(dumpJsonQ(record.track->toJson()),
-        uR"({"source":"spotify","title":"Hit","artist":"Band, Guest","album":"LP","duration":215.0,"position":12.0,"playing":true,"trackId":"/com/spotify/track/abc"})"_s);
+        uR"({"source":"spotify","title":"Hit","artist":"Band, Guest","album":"LP","duration":215.0,"position":12.0,"playing":true,"trackId":"/com/spotify/track/abc","player":"Spotify"})"_s);
 
     QVERIFY(command(R"({"source":"spotify","action":"seek","position":30.5})").ok);
     QVERIFY(command(R"({"source":"spotify","action":"next"})").ok);
@@ -363,17 +396,99 @@ void TestMpris::playingPlayerStandsForMusic()
     resetMpv();
     const QJsonObject meta { { u"mpris:trackid"_s, QJsonObject { { u"o"_s, u"/a/1"_s } } },
         { u"xesam:title"_s, u"Other"_s } };
-    // Sorts before "mpv", but paused.
+    // Sorts before "mpv", but paused; it has no Identity, so its bus name stands in.
     FakePlayer other(u"org.mpris.MediaPlayer2.aaa"_s, playerState(u"Paused"_s, meta, 0), m_dir.path());
-    QCOMPARE(report().track->title, u"Probe Song 1"_s);
+    NowPlaying record = report();
+    QCOMPARE(record.track->title, u"Probe Song 1"_s);
+    QCOMPARE(record.track->player, u"mpv"_s);
 
+    // The followed player paused: it stays followed, and commands still go to it.
     playerctl({ u"pause"_s });
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
-    // Both paused: the first by bus name; commands follow what the report shows.
-    QCOMPARE(report().track->title, u"Other"_s);
+    QCOMPARE(report().track->title, u"Probe Song 1"_s);
     QVERIFY(command(R"({"source":"music","action":"playpause"})").ok);
-    QCOMPARE(other.calls(), QStringList { u"PlayPause"_s });
-    QCOMPARE(playerctl({ u"status"_s }), u"Paused"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Playing"_s, 2000);
+    QVERIFY(other.calls().isEmpty());
+
+    // Once the followed player is gone, the first paused one by bus name stands in.
+    playerctl({ u"pause"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
+    QCOMPARE(m_platform->pick(PlayerSource::Music).busName, MpvName);
+    MprisPlayers fresh;
+    QCOMPARE(fresh.pick(PlayerSource::Music).busName, u"org.mpris.MediaPlayer2.aaa"_s);
+    const auto outcomes = fresh.probe();
+    QCOMPARE(outcomes[0].outcome.track.title, u"Other"_s);
+    QCOMPARE(outcomes[0].outcome.track.player, u"aaa"_s);
+}
+
+void TestMpris::twoMpvPlayersPauseTheFollowedOne()
+{
+    resetMpv();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(u"mpv"_s, mpvArguments({ m_dir.filePath(u"tone2.flac"_s) }));
+    QVERIFY(second.waitForStarted(5000));
+    const QString secondName = u"org.mpris.MediaPlayer2.mpv.instance%1"_s.arg(second.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(onBus(secondName), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(secondName), u"Playing"_s, 5000);
+
+    // The first mpv (first by bus name) paused, the second playing: the second is followed.
+    callPlayer(MpvName, u"Pause"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(MpvName), u"Paused"_s, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(report().track->title, u"Probe Song 2"_s, 5000);
+    NowPlaying record = report();
+    QCOMPARE(record.track->player, u"mpv"_s);
+
+    // Pausing it keeps the report on it, and play/pause resumes it, not the first one.
+    QVERIFY(command(R"({"source":"music","action":"playpause"})").ok);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(secondName), u"Paused"_s, 2000);
+    record = report();
+    QCOMPARE(record.track->title, u"Probe Song 2"_s);
+    QVERIFY(!record.track->playing);
+    QVERIFY(command(R"({"source":"music","action":"playpause"})").ok);
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(secondName), u"Playing"_s, 2000);
+    QCOMPARE(statusOf(MpvName), u"Paused"_s);
+
+    second.terminate();
+    QVERIFY(second.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!onBus(secondName), 5000);
+    // The followed player gone: the one that is left takes over.
+    QCOMPARE(report().track->title, u"Probe Song 1"_s);
+}
+
+void TestMpris::frozenPlayerDoesNotSlowCommands()
+{
+    resetMpv();
+    // A long timeout, so that any call to the frozen player would show.
+    constexpr int timeoutMs = 8000;
+    PlayerService service(std::make_unique<MprisPlayers>(QDBusConnection::sessionBus(), timeoutMs));
+    const QJsonObject meta { { u"mpris:trackid"_s, QJsonObject { { u"o"_s, u"/z/1"_s } } },
+        { u"xesam:title"_s, u"Frozen"_s } };
+    FakePlayer frozen(u"org.mpris.MediaPlayer2.zzz"_s, playerState(u"Paused"_s, meta, 0), m_dir.path());
+    QCOMPARE(service.probeAllPlayers().track->title, u"Probe Song 1"_s);
+
+    ::kill(pid_t(frozen.pid()), SIGSTOP);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(service.playerCommand(PlayerSource::Music, PlayerAction::PlayPause, std::nullopt).ok);
+    QVERIFY(service.playerCommand(PlayerSource::Music, PlayerAction::Seek, 5.0).ok);
+    const qint64 commands = timer.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(playerctl({ u"status"_s }), u"Paused"_s, 2000);
+    QVERIFY2(commands < timeoutMs / 2, qPrintable(u"%1 ms"_s.arg(commands)));
+
+    // A probe in flight waits for the frozen player only until the process ends.
+    auto *platform = static_cast<MprisPlayers *>(&service.platform());
+    QElapsedTimer probe;
+    probe.start();
+    QThread *prober = QThread::create([platform] { platform->probe(); });
+    prober->start();
+    QTest::qWait(200);
+    platform->shutDown();
+    QVERIFY(prober->wait(timeoutMs / 2));
+    delete prober;
+    QVERIFY2(probe.elapsed() < timeoutMs / 2, qPrintable(u"%1 ms"_s.arg(probe.elapsed())));
+
+    ::kill(pid_t(frozen.pid()), SIGCONT);
 }
 
 void TestMpris::oddPlayers()

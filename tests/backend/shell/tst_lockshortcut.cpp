@@ -40,7 +40,7 @@ public:
     xcb_keycode_t keyL = 0;
 };
 
-// Another client on its own connection, holding Ctrl+Alt+L.
+// Another client on its own connection, holding Ctrl+Alt+Shift+L.
 class OtherClient
 {
 public:
@@ -57,15 +57,16 @@ public:
     ~OtherClient() { xcb_disconnect(m_c); }
     bool grab(std::uint16_t extra = 0)
     {
-        auto cookie = xcb_grab_key_checked(m_c, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | extra, m_key,
-            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        auto cookie
+            = xcb_grab_key_checked(m_c, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | extra,
+                m_key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         xcb_generic_error_t *e = xcb_request_check(m_c, cookie);
         std::free(e);
         return !e;
     }
     void ungrab(std::uint16_t extra = 0)
     {
-        xcb_ungrab_key(m_c, m_key, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | extra);
+        xcb_ungrab_key(m_c, m_key, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | extra);
         std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
     xcb_keycode_t key() const { return m_key; }
@@ -78,7 +79,7 @@ private:
 
 bool pressShortcut()
 {
-    return xdotool({ u"key"_s, u"ctrl+alt+l"_s });
+    return xdotool({ u"key"_s, u"ctrl+alt+shift+l"_s });
 }
 
 } // namespace
@@ -152,11 +153,11 @@ private Q_SLOTS:
         const bool before = m_control->locked();
         QSignalSpy events(&m_bus, &EventBus::delivered);
 
-        QVERIFY(xdotool({ u"keydown"_s, u"ctrl+alt+l"_s }));
+        QVERIFY(xdotool({ u"keydown"_s, u"ctrl+alt+shift+l"_s }));
         // The press acts at once, before any release.
         QTRY_COMPARE(m_control->locked(), !before);
         QTest::qWait(1200); // long enough for the key to repeat
-        QVERIFY(xdotool({ u"keyup"_s, u"ctrl+alt+l"_s }));
+        QVERIFY(xdotool({ u"keyup"_s, u"ctrl+alt+shift+l"_s }));
         QTest::qWait(200);
         qApp->removeNativeEventFilter(&counter);
 
@@ -170,7 +171,8 @@ private Q_SLOTS:
     {
         const bool before = m_control->locked();
         QSignalSpy events(&m_bus, &EventBus::delivered);
-        QVERIFY(xdotool({ u"key"_s, u"ctrl+l"_s, u"alt+l"_s, u"l"_s, u"ctrl+alt+k"_s }));
+        // Ctrl+Alt+L is the desktop's screen lock on several desktops: it stays theirs.
+        QVERIFY(xdotool({ u"key"_s, u"ctrl+l"_s, u"alt+l"_s, u"l"_s, u"ctrl+alt+l"_s, u"ctrl+alt+shift+k"_s }));
         QTest::qWait(300);
         QCOMPARE(m_control->locked(), before);
         QCOMPARE(events.size(), 0);

@@ -149,7 +149,7 @@ private Q_SLOTS:
     void startsHiddenAndUnlocked()
     {
         CommandTable table;
-        registerWindowCommands(table, *m_control, nullptr);
+        registerWindowCommands(table, *m_control);
         const Reply r = table.dispatchBlocking(u"overlay_status"_s, Json::object());
         QVERIFY(r.ok);
         QCOMPARE(QString::fromStdString(r.value.dump()), status(false, false));
@@ -283,7 +283,7 @@ private Q_SLOTS:
     void commands()
     {
         CommandTable table;
-        registerWindowCommands(table, *m_control, nullptr);
+        registerWindowCommands(table, *m_control);
         auto call
             = [&](const char *name, const Json &args) { return table.dispatchBlocking(QString::fromUtf8(name), args); };
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
     void labelsRetitleTheOverlay()
     {
         CommandTable table;
-        registerWindowCommands(table, *m_control, nullptr);
+        registerWindowCommands(table, *m_control);
         auto labels = [](const char *json) { return Json::parse(json); };
 
         Reply r = table.dispatchBlocking(

@@ -7,8 +7,12 @@
 #include "backend/shell/tray.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QPalette>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -73,7 +77,7 @@ private Q_SLOTS:
         QTest::addRow("two placeholders") << u"{keys} / {keys}"_s << u"⌥⌘L"_s << u"⌥⌘L / ⌥⌘L"_s;
         QTest::addRow("empty") << QString() << u"⌥⌘L"_s << u" (⌥⌘L)"_s;
         QTest::addRow("placeholder case matters") << u"Lock {KEYS}"_s << u"⌥⌘L"_s << u"Lock {KEYS} (⌥⌘L)"_s;
-        QTest::addRow("this platform's keys") << u"Lock ({keys})"_s << QString() << u"Lock (Ctrl+Alt+L)"_s;
+        QTest::addRow("this platform's keys") << u"Lock ({keys})"_s << QString() << u"Lock (Ctrl+Alt+Shift+L)"_s;
     }
 
     void lockLabels()
@@ -96,8 +100,8 @@ private Q_SLOTS:
         const QList<QAction *> actions = m_tray->menu()->actions();
         QCOMPARE(actions.size(), 6);
         const QStringList ids { u"show"_s, QString(), u"overlay"_s, u"lock"_s, QString(), u"quit"_s };
-        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+L）"_s, QString(),
-            u"結束 Mabble Vell"_s };
+        const QStringList texts { u"顯示主視窗"_s, QString(), u"桌面歌詞"_s, u"鎖定桌面歌詞（Ctrl+Alt+Shift+L）"_s,
+            QString(), u"結束 Mabble Vell"_s };
         for (int i = 0; i < actions.size(); ++i) {
             QAction *a = actions.at(i);
             QCOMPARE(a->isSeparator(), ids.at(i).isEmpty());
@@ -115,7 +119,7 @@ private Q_SLOTS:
     void relabel()
     {
         CommandTable table;
-        registerWindowCommands(table, *m_control, m_tray.get());
+        registerWindowCommands(table, *m_control);
         Reply r = table.dispatchBlocking(u"tray_set_labels"_s, Json::parse(R"j({"labels":{
             "show":"Show Main Window","overlay":"Desktop Lyrics","lock":"Lock Desktop Lyrics ({keys})",
             "quit":"Quit Mabble Vell","extra":1}})j"));
@@ -123,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(r.value.is_null());
         QCOMPARE(item("show")->text(), u"Show Main Window"_s);
         QCOMPARE(item("overlay")->text(), u"Desktop Lyrics"_s);
-        QCOMPARE(item("lock")->text(), u"Lock Desktop Lyrics (Ctrl+Alt+L)"_s);
+        QCOMPARE(item("lock")->text(), u"Lock Desktop Lyrics (Ctrl+Alt+Shift+L)"_s);
         QCOMPARE(item("quit")->text(), u"Quit Mabble Vell"_s);
         QCOMPARE(m_overlay->title(), u"Mabble Vell 桌面歌詞"_s);
 
@@ -132,7 +136,7 @@ private Q_SLOTS:
             "show":"Show & Tell","overlay":"O","lock":"Lock","quit":"Q","overlayTitle":"Lyrics"}})"));
         QVERIFY(r.ok);
         QCOMPARE(item("show")->text(), u"Show && Tell"_s);
-        QCOMPARE(item("lock")->text(), u"Lock (Ctrl+Alt+L)"_s);
+        QCOMPARE(item("lock")->text(), u"Lock (Ctrl+Alt+Shift+L)"_s);
         QCOMPARE(m_overlay->title(), u"Lyrics"_s);
 
         // A refused command relabels nothing.
@@ -213,6 +217,70 @@ private Q_SLOTS:
         QTimer::singleShot(0, &tray, [&tray] { tray.item(u"quit"_s)->trigger(); });
         QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // The tray is built after the interface has sent its texts: it starts with them.
+    void labelsThatCameFirst()
+    {
+        m_tray.reset();
+        QWindow overlay;
+        OverlayControl control(m_main.get(), nullptr, m_bus.get());
+        control.setTrayLabels({ u"Show Main Window"_s, u"Desktop Lyrics"_s, u"Lock ({keys})"_s, u"Quit Mabble Vell"_s,
+            u"Mabble Vell Desktop Lyrics"_s });
+        Tray tray(control);
+        QCOMPARE(tray.item(u"show"_s)->text(), u"Show Main Window"_s);
+        QCOMPARE(tray.item(u"lock"_s)->text(), u"Lock (Ctrl+Alt+Shift+L)"_s);
+        QCOMPARE(tray.item(u"quit"_s)->text(), u"Quit Mabble Vell"_s);
+        control.setOverlayWindow(&overlay);
+        QCOMPARE(overlay.title(), u"Mabble Vell Desktop Lyrics"_s);
+        m_tray = std::make_unique<Tray>(*m_control, [this] { ++m_quits; });
+    }
+
+    // No template images off macOS: the glyph comes in the ink that shows on the panel.
+    void imageSuitsThePanel()
+    {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+        QPalette light;
+        light.setColor(QPalette::Window, QColor(0xee, 0xee, 0xec));
+        QVERIFY(Tray::panelIsDark(dark));
+        QVERIFY(!Tray::panelIsDark(light));
+        for (bool forDark : { true, false }) {
+            const QImage image = Tray::drawnImage(forDark).pixmap(QSize(22, 22)).toImage();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 200)
+                        continue;
+                    ++inked;
+                    QVERIFY2(forDark ? c.lightness() > 200 : c.lightness() < 60, qPrintable(c.name()));
+                }
+            QVERIFY(inked > 20);
+        }
+    }
+
+    // Installed, the symbolic icon goes to the panel by name, for the desktop to recolour.
+    void symbolicIconByName()
+    {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(u"hicolor/symbolic/apps"_s);
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(QFile::copy(QStringLiteral(VELL_SOURCE_DIR "/assets/icons/tray-symbolic.svg"),
+            apps + u"/com.orrinmabble.vell-symbolic.svg"_s));
+        QFile index(dir.filePath(u"hicolor/index.theme"_s));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=symbolic/apps\n\n[symbolic/apps]\nSize=16\nMinSize=8\n"
+                    "MaxSize=512\nType=Scalable\n");
+        index.close();
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({ dir.path() });
+        QIcon::setThemeName(u"hicolor"_s);
+        const QString name = Tray::trayImage().name(); // read while the theme is there
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+        QCOMPARE(name, u"com.orrinmabble.vell-symbolic"_s);
     }
 
     void lockWithoutShortcut()

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void clickOnLineSeeks();
     void importRefusesTextWithoutTimes();
     void trayLabelsFollowTheLanguage();
+    void chipNamesThePlayer();
 
 private:
     void play(double position, bool playing = false);
@@ -179,6 +180,25 @@ void TestMainWindow::trayLabelsFollowTheLanguage()
     const auto again = commands(u"tray_set_labels"_s);
     QCOMPARE(again.size(), sent.size() + 1);
     QVERIFY(again.last()["labels"]["quit"] != sent.last()["labels"]["quit"]);
+}
+
+void TestMainWindow::chipNamesThePlayer()
+{
+#ifdef Q_OS_LINUX
+    // Nothing plays: the idle screen speaks of any music player.
+    QCOMPARE(m_view->messageTitle(), u"Play a song in your music player"_s);
+#endif
+    m_track.source = u"music"_s;
+    m_track.player = u"Rhythmbox"_s;
+    play(3);
+    QCOMPARE(m_view->sourceLabel(), u"Rhythmbox"_s);
+    m_track.player.clear();
+    play(4);
+    QCOMPARE(m_view->sourceLabel(), u"Apple Music"_s);
+    m_track.source = u"spotify"_s;
+    m_track.player = u"Spotify"_s;
+    play(5);
+    QCOMPARE(m_view->sourceLabel(), u"Spotify"_s);
 }
 
 int main(int argc, char **argv)

@@ -5,7 +5,10 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +23,10 @@ const QString NamePrefix = u"org.mpris.MediaPlayer2."_s;
 const QString ObjectPath = u"/org/mpris/MediaPlayer2"_s;
 const QString PlayerInterface = u"org.mpris.MediaPlayer2.Player"_s;
 const QString PropertiesInterface = u"org.freedesktop.DBus.Properties"_s;
+const QString RootInterface = u"org.mpris.MediaPlayer2"_s;
 const QString NoTrack = u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
+const QString BusService = u"org.freedesktop.DBus"_s;
+const QString BusPath = u"/org/freedesktop/DBus"_s;
 
 QVariant unwrap(QVariant value)
 {
@@ -137,6 +143,20 @@ QString errorText(const QDBusMessage &reply)
     return text.isEmpty() ? reply.errorName() : text;
 }
 
+QDBusMessage propertyGet(const QString &busName, const QString &interface, const QString &property)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(busName, ObjectPath, PropertiesInterface, u"Get"_s);
+    get << interface << property;
+    return get;
+}
+
+// The bus name's own part as a stand-in for a player without an Identity: "vlc" for
+// org.mpris.MediaPlayer2.vlc, "chromium" for org.mpris.MediaPlayer2.chromium.instance42.
+QString nameFromBusName(const QString &busName)
+{
+    return busName.mid(NamePrefix.size()).section(u'.', 0, 0);
+}
+
 } // namespace
 
 QString MprisPlayers::spotifyName()
@@ -158,13 +178,19 @@ PlayerSource MprisPlayers::sourceOf(const QString &busName)
     return PlayerSource::Music;
 }
 
+QDBusMessage MprisPlayers::busCall(const QString &method, const QVariantList &arguments) const
+{
+    QDBusMessage request = QDBusMessage::createMethodCall(BusService, BusPath, BusService, method);
+    request.setArguments(arguments);
+    // The bus itself answers these; players never stand in between.
+    return m_bus.call(request, QDBus::Block, m_timeoutMs);
+}
+
 QStringList MprisPlayers::playerNames() const
 {
     if (!m_bus.isConnected())
         return {};
-    const QDBusMessage request = QDBusMessage::createMethodCall(
-        u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"ListNames"_s);
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, m_timeoutMs);
+    const QDBusMessage reply = busCall(u"ListNames"_s);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QStringList names;
@@ -175,6 +201,14 @@ QStringList MprisPlayers::playerNames() const
     }
     names.sort();
     return names;
+}
+
+QString MprisPlayers::ownerOf(const QString &busName) const
+{
+    const QDBusMessage reply = busCall(u"GetNameOwner"_s, { busName });
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toString();
 }
 
 ProbeOutcome MprisPlayers::fromProperties(PlayerSource source, const QVariantMap &properties)
@@ -203,68 +237,189 @@ ProbeOutcome MprisPlayers::fromProperties(PlayerSource source, const QVariantMap
     return ProbeOutcome::ofTrack(std::move(track));
 }
 
-ProbeOutcome MprisPlayers::probeName(const QString &busName) const
+bool MprisPlayers::waitAll(QList<QDBusPendingCall> &calls) const
 {
-    QDBusMessage request = QDBusMessage::createMethodCall(busName, ObjectPath, PropertiesInterface, u"GetAll"_s);
-    request << PlayerInterface;
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, m_timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (isGone(QDBusError(reply)))
-            return ProbeOutcome::notRunning();
-        return ProbeOutcome::failed(errorText(reply));
+    // The calls travel together, so a frozen player costs one timeout, not one per player; the
+    // wait is cut short when the process ends.
+    const QDeadlineTimer deadline(m_timeoutMs + 100);
+    for (;;) {
+        const bool done
+            = std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall &c) { return c.isFinished(); });
+        if (done)
+            return true;
+        if (m_shuttingDown.load() || deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
     }
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return ProbeOutcome::failed(u"unexpected reply from %1"_s.arg(busName));
-    QVariantMap properties = toMap(reply.arguments().constFirst());
-    if (!properties.contains(u"Position"_s)) {
-        // Some players leave the position out of GetAll; it changes without notice, so ask.
-        QDBusMessage get = QDBusMessage::createMethodCall(busName, ObjectPath, PropertiesInterface, u"Get"_s);
-        get << PlayerInterface << u"Position"_s;
-        const QDBusMessage answer = m_bus.call(get, QDBus::Block, m_timeoutMs);
-        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
-            properties.insert(u"Position"_s, answer.arguments().constFirst());
-    }
-    return fromProperties(sourceOf(busName), properties);
 }
 
-std::vector<MprisPlayers::Pick> MprisPlayers::probeEvery() const
+QDBusMessage MprisPlayers::replyOf(const QDBusPendingCall &call)
+{
+    if (!call.isFinished())
+        return QDBusMessage::createError(QDBusError::Timeout, u"no answer"_s);
+    return call.reply();
+}
+
+std::vector<MprisPlayers::Pick> MprisPlayers::probeNames(const QStringList &names) const
 {
     std::vector<Pick> all;
-    const QStringList names = playerNames();
-    for (const QString &name : names)
-        all.push_back({ name, probeName(name) });
+    if (names.isEmpty())
+        return all;
+    QStringList needIdentity;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QString &name : names) {
+            if (!m_identities.contains(name))
+                needIdentity << name;
+        }
+    }
+    QList<QDBusPendingCall> calls;
+    QList<QDBusPendingCall> owners;
+    for (const QString &name : names) {
+        QDBusMessage getAll = QDBusMessage::createMethodCall(name, ObjectPath, PropertiesInterface, u"GetAll"_s);
+        getAll << PlayerInterface;
+        calls << m_bus.asyncCall(getAll, m_timeoutMs);
+        QDBusMessage owner = QDBusMessage::createMethodCall(BusService, BusPath, BusService, u"GetNameOwner"_s);
+        owner << name;
+        owners << m_bus.asyncCall(owner, m_timeoutMs);
+    }
+    QList<QDBusPendingCall> identities;
+    for (const QString &name : needIdentity)
+        identities << m_bus.asyncCall(propertyGet(name, RootInterface, u"Identity"_s), m_timeoutMs);
+    QList<QDBusPendingCall> everything = calls + owners + identities;
+    waitAll(everything);
+
+    QList<QVariantMap> properties;
+    QList<QDBusPendingCall> positions;
+    QList<int> positionOf;
+    for (int i = 0; i < names.size(); ++i) {
+        const QDBusMessage reply = replyOf(calls.at(i));
+        Pick pick { names.at(i), ProbeOutcome::notRunning(), replyOf(owners.at(i)).arguments().value(0).toString() };
+        QVariantMap props;
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            pick.outcome
+                = isGone(QDBusError(reply)) ? ProbeOutcome::notRunning() : ProbeOutcome::failed(errorText(reply));
+        } else if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            pick.outcome = ProbeOutcome::failed(u"unexpected reply from %1"_s.arg(names.at(i)));
+        } else {
+            props = toMap(reply.arguments().constFirst());
+            pick.outcome = ProbeOutcome::stopped(); // until read below
+            if (!props.contains(u"Position"_s)) {
+                // Some players leave the position out of GetAll; it changes without notice, so ask.
+                positions << m_bus.asyncCall(propertyGet(names.at(i), PlayerInterface, u"Position"_s), m_timeoutMs);
+                positionOf << i;
+            }
+        }
+        properties << props;
+        all.push_back(std::move(pick));
+    }
+    if (!positions.isEmpty()) {
+        waitAll(positions);
+        for (int k = 0; k < positions.size(); ++k) {
+            const QDBusMessage answer = replyOf(positions.at(k));
+            if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+                properties[positionOf.at(k)].insert(u"Position"_s, answer.arguments().constFirst());
+        }
+    }
+
+    QHash<QString, QString> ownerOf;
+    for (const Pick &pick : all)
+        ownerOf.insert(pick.busName, pick.owner);
+    QMutexLocker lock(&m_mutex);
+    for (int k = 0; k < needIdentity.size(); ++k) {
+        const QString &name = needIdentity.at(k);
+        const QDBusMessage answer = replyOf(identities.at(k));
+        QString identity;
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+            identity = toText(answer.arguments().constFirst()).trimmed();
+        else if (answer.type() != QDBusMessage::ErrorMessage
+            || answer.errorName() == u"org.freedesktop.DBus.Error.NoReply"_s
+            || answer.errorName() == u"org.freedesktop.DBus.Error.Timeout"_s)
+            continue; // no answer: ask again next time
+        // A player without an Identity goes by its bus name.
+        m_identities.insert(name, Named { ownerOf.value(name), identity.isEmpty() ? nameFromBusName(name) : identity });
+    }
+    // Names that left the bus, or that another process holds now, are asked again.
+    for (auto it = m_identities.begin(); it != m_identities.end();) {
+        if (!names.contains(it.key()) || it->owner != ownerOf.value(it.key()))
+            it = m_identities.erase(it);
+        else
+            ++it;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        Pick &pick = all.at(size_t(i));
+        if (!pick.outcome.isTrack() && pick.outcome.kind != ProbeOutcome::Kind::Stopped)
+            continue;
+        if (properties.at(i).isEmpty())
+            continue;
+        pick.outcome = fromProperties(sourceOf(pick.busName), properties.at(i));
+        if (pick.outcome.isTrack())
+            pick.outcome.track.player
+                = m_identities.value(pick.busName, Named { QString(), nameFromBusName(pick.busName) }).identity;
+    }
     return all;
 }
 
-MprisPlayers::Pick MprisPlayers::choose(const std::vector<Pick> &candidates)
+ProbeOutcome MprisPlayers::probeName(const QString &busName) const
 {
-    // Candidates come sorted by bus name; min_element keeps the first of equals.
+    std::vector<Pick> one = probeNames({ busName });
+    return one.empty() ? ProbeOutcome::notRunning() : one.front().outcome;
+}
+
+MprisPlayers::Pick MprisPlayers::choose(const std::vector<Pick> &candidates, const QString &followed)
+{
+    // A playing player first; then the one followed so far while it still has a track, so that
+    // pausing it does not switch to another paused player; then by rank. Candidates come sorted
+    // by bus name and min_element keeps the first of equals.
+    auto rankOf = [&followed](const Pick &p) {
+        const int r = rank(p.outcome);
+        if (r == 1 && !followed.isEmpty() && p.busName == followed)
+            return 0;
+        return r == 0 ? -1 : r;
+    };
     const auto best = std::min_element(candidates.begin(), candidates.end(),
-        [](const Pick &a, const Pick &b) { return rank(a.outcome) < rank(b.outcome); });
+        [&rankOf](const Pick &a, const Pick &b) { return rankOf(a) < rankOf(b); });
     if (best == candidates.end())
-        return { QString(), ProbeOutcome::notRunning() };
+        return { QString(), ProbeOutcome::notRunning(), QString() };
     return *best;
 }
 
 MprisPlayers::Pick MprisPlayers::pick(PlayerSource source) const
 {
-    std::vector<Pick> candidates;
-    for (Pick &p : probeEvery()) {
-        if (sourceOf(p.busName) == source)
-            candidates.push_back(std::move(p));
+    QStringList names;
+    for (const QString &name : playerNames()) {
+        if (sourceOf(name) == source)
+            names << name;
     }
-    return choose(candidates);
+    return choose(probeNames(names), followedName(source));
+}
+
+QString MprisPlayers::followedName(PlayerSource source) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_followed.constFind(int(source));
+    return it == m_followed.cend() ? QString() : it->busName;
 }
 
 std::vector<SourcedOutcome> MprisPlayers::probe()
 {
     std::vector<Pick> music;
     std::vector<Pick> spotify;
-    for (Pick &p : probeEvery())
+    for (Pick &p : probeNames(playerNames()))
         (sourceOf(p.busName) == PlayerSource::Spotify ? spotify : music).push_back(std::move(p));
     std::vector<SourcedOutcome> outcomes;
-    outcomes.push_back({ PlayerSource::Music, choose(music).outcome });
-    outcomes.push_back({ PlayerSource::Spotify, choose(spotify).outcome });
+    for (auto [source, candidates] :
+        { std::pair { PlayerSource::Music, &music }, std::pair { PlayerSource::Spotify, &spotify } }) {
+        const Pick chosen = choose(*candidates, followedName(source));
+        {
+            QMutexLocker lock(&m_mutex);
+            if (chosen.outcome.isTrack())
+                m_followed.insert(int(source), chosen);
+            else
+                m_followed.remove(int(source));
+        }
+        outcomes.push_back({ source, chosen.outcome });
+    }
     return outcomes;
 }
 
@@ -272,7 +427,9 @@ Reply MprisPlayers::call(const QString &busName, const QString &method, const QV
 {
     QDBusMessage request = QDBusMessage::createMethodCall(busName, ObjectPath, PlayerInterface, method);
     request.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(request, QDBus::Block, m_timeoutMs);
+    QList<QDBusPendingCall> pending { m_bus.asyncCall(request, m_timeoutMs) };
+    waitAll(pending);
+    const QDBusMessage reply = replyOf(pending.constFirst());
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // A player that has just gone is like one that is not running: nothing to do.
         if (isGone(QDBusError(reply)))
@@ -282,9 +439,27 @@ Reply MprisPlayers::call(const QString &busName, const QString &method, const QV
     return Reply::success();
 }
 
+MprisPlayers::Pick MprisPlayers::target(PlayerSource source) const
+{
+    // The player of the last report, while the same process still owns its name: commands go
+    // there at once, without asking every player first.
+    Pick followed;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_followed.constFind(int(source));
+        if (it != m_followed.cend())
+            followed = *it;
+    }
+    if (!followed.busName.isEmpty() && !followed.owner.isEmpty() && ownerOf(followed.busName) == followed.owner)
+        return followed;
+    return pick(source);
+}
+
 Reply MprisPlayers::command(PlayerSource source, PlayerAction action, std::optional<double> position)
 {
-    const Pick target = pick(source);
+    if (action == PlayerAction::Seek && !(position && std::isfinite(*position)))
+        return Reply::failure(u"seek needs a position"_s);
+    const Pick target = this->target(source);
     if (target.busName.isEmpty() || target.outcome.kind == ProbeOutcome::Kind::NotRunning)
         return Reply::success();
     switch (action) {
@@ -297,8 +472,6 @@ Reply MprisPlayers::command(PlayerSource source, PlayerAction action, std::optio
     case PlayerAction::Seek:
         break;
     }
-    if (!position || !std::isfinite(*position))
-        return Reply::failure(u"seek needs a position"_s);
     if (!target.outcome.isTrack())
         return Reply::success(); // nothing loaded, nothing to move
     // Far beyond any song, and safely inside qlonglong.
@@ -306,12 +479,26 @@ Reply MprisPlayers::command(PlayerSource source, PlayerAction action, std::optio
     const qlonglong micros = qlonglong(std::llround(seconds * 1e6));
     const QString trackId = target.outcome.track.trackId;
     if (isObjectPath(trackId)) {
+        // The track the user saw: a player that has moved on since ignores it, as it should.
         QVariantList args { QVariant::fromValue(QDBusObjectPath(trackId)), QVariant::fromValue(micros) };
         return call(target.busName, u"SetPosition"_s, args);
     }
-    // A track id that is no object path cannot address SetPosition; move relative to where it is.
-    const qlonglong offset = micros - qlonglong(std::llround(target.outcome.track.position * 1e6));
+    // A track id that is no object path cannot address SetPosition; move relative to where the
+    // player is now.
+    QList<QDBusPendingCall> asked { m_bus.asyncCall(
+        propertyGet(target.busName, PlayerInterface, u"Position"_s), m_timeoutMs) };
+    waitAll(asked);
+    const QDBusMessage now = replyOf(asked.constFirst());
+    double current = target.outcome.track.position;
+    if (now.type() == QDBusMessage::ReplyMessage && !now.arguments().isEmpty())
+        current = std::max(0.0, microsToSeconds(now.arguments().constFirst()).value_or(current));
+    const qlonglong offset = micros - qlonglong(std::llround(current * 1e6));
     return call(target.busName, u"Seek"_s, { QVariant::fromValue(offset) });
+}
+
+void MprisPlayers::shutDown()
+{
+    m_shuttingDown.store(true);
 }
 
 } // namespace vell::backend

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vell.Main
 
@@ -20,6 +21,38 @@ Rectangle {
         anchors.bottom: parent.bottom
         height: 1
         color: bar.palette.line
+    }
+
+    // A right click on the bar opens the window menu, the way to quit without a tray icon.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: bar.view.inShell
+        onTapped: windowMenu.popup()
+    }
+    Menu {
+        id: windowMenu
+        padding: 4
+        background: Rectangle {
+            implicitWidth: 200
+            radius: 8
+            color: "#1c1c21"
+            border.color: bar.palette.line
+        }
+        MenuItem {
+            id: quitItem
+            text: bar.view.tr.t("tray.quit")
+            onTriggered: bar.view.quit()
+            contentItem: Text {
+                text: quitItem.text
+                color: "#f4f4f5"
+                font.pixelSize: 13
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 6
+                color: quitItem.highlighted ? Qt.alpha(bar.palette.accent, 0.24) : "transparent"
+            }
+        }
     }
 
     // The whole bar moves the window.
