@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
@@ -117,7 +117,9 @@ void TestMainWindow::shortcuts()
     QTest::keyClick(m_window, Qt::Key_BracketRight);
     QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
 
+    m_view->addPanel(u"display"_s);
     m_view->togglePanel(u"display"_s);
+    QCOMPARE(m_view->panel(), u"display"_s);
     QTest::keyClick(m_window, Qt::Key_Escape);
     QCOMPARE(m_view->panel(), QString());
 }

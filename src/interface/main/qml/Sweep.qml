@@ -6,7 +6,8 @@ import QtQuick
 Item {
     id: sweep
     property color color: "white"
-    property color edgeColor: "transparent"
+    // Fades to the band's own colour at no opacity, so the band has no edge over what lies below.
+    property color edgeColor: Qt.alpha(sweep.color, 0)
     property int period: 1200
     property bool running: true
     clip: true
