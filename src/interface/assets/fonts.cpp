@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/assets/fonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -210,6 +211,25 @@ QString languageFamily(const QStringList &requested, const QString &languageTag,
         QFont::insertSubstitutions(alias, resolveFamilies(requested, weight, languageTag));
     }
     return alias;
+}
+
+QString interfaceFamily(const QStringList &requested, const QString &languageTag, int weight)
+{
+    // Qt 6.4 caches a face's fallback list under the face it resolved to, whatever name asked for
+    // it: Geist keeps the CJK forms of the first language that used it. When the interface language
+    // asks for other forms, the caches are dropped (adding and removing a font is the public way).
+    static QString current;
+    const QString cjk = cjkFallbackFor(languageTag);
+    if (!current.isEmpty() && current != cjk) {
+        QFile file(u":/vell/fonts/geist/Geist-Thin.ttf"_s);
+        if (file.open(QIODevice::ReadOnly)) {
+            const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+            if (id >= 0)
+                QFontDatabase::removeApplicationFont(id);
+        }
+    }
+    current = cjk;
+    return languageFamily(requested, languageTag, weight);
 }
 
 QStringList lyricFamilies(const QString &songLanguage)

@@ -55,6 +55,10 @@ QFont fontFor(
 // list. Each language gets its own alias, so the font engines Qt caches per first family never mix forms.
 QString languageFamily(const QStringList &requested, const QString &languageTag, int weight = QFont::Normal);
 
+// languageFamily() for the interface language: when that asks for other CJK forms than before, the font
+// caches are dropped first, so faces the interface shares (Geist, Bricolage) take the new forms.
+QString interfaceFamily(const QStringList &requested, const QString &languageTag, int weight = QFont::Normal);
+
 // The lyric typeface of a song language ("ja", "zh-Hant", "ko", "en"…), first choice first.
 QStringList lyricFamilies(const QString &songLanguage);
 

@@ -24,6 +24,7 @@
 #include <QQmlComponent>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -360,18 +361,18 @@ QString MainView::documentLanguage() const
 
 QString MainView::uiFamily() const
 {
-    return languageFamily(m_root ? m_root->settings()->fontFamilies() : QStringList { families::interface.toString() },
+    return interfaceFamily(m_root ? m_root->settings()->fontFamilies() : QStringList { families::interface.toString() },
         documentLanguage());
 }
 
 QString MainView::displayFamily() const
 {
-    return languageFamily({ families::display.toString() }, documentLanguage());
+    return interfaceFamily({ families::display.toString() }, documentLanguage());
 }
 
 QString MainView::monoFamily() const
 {
-    return languageFamily({ families::mono.toString() }, documentLanguage());
+    return interfaceFamily({ families::mono.toString() }, documentLanguage());
 }
 
 QString MainView::japaneseFamily() const
@@ -696,13 +697,22 @@ void MainView::registerLine(int index, QObject *line)
 
 void MainView::setLineHeight(QQuickTextDocument *document, double pixels)
 {
-    if (!document || !document->textDocument() || !(pixels > 0))
+    // Changing a block's format changes the text document, which calls this again.
+    static bool applying = false;
+    if (applying || !document || !document->textDocument() || !(pixels > 0))
         return;
-    QTextCursor cursor(document->textDocument());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setLineHeight(pixels, QTextBlockFormat::FixedHeight);
-    cursor.mergeBlockFormat(format);
+    applying = true;
+    QTextDocument *doc = document->textDocument();
+    QTextCursor cursor(doc);
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == pixels)
+            continue;
+        format.setLineHeight(pixels, QTextBlockFormat::FixedHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    applying = false;
 }
 
 void MainView::tick()
