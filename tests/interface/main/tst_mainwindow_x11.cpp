@@ -32,6 +32,7 @@ private Q_SLOTS:
     void cleanup();
     void keysComeBackAfterTheChooser();
     void chooserOpensInTheMusicFolder();
+    void chooserWithoutItsModulesIsANotice();
     void noticeIsACentredPill_data();
     void noticeIsACentredPill();
     void buttonsLeaveSpaceToThePlayer();
@@ -191,6 +192,20 @@ void TestMainWindowX11::chooserOpensInTheMusicFolder()
     QCOMPARE(m_view->chooserFolder().toLocalFile(), music);
     QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_VERIFY(!m_view->chooserOpen());
+}
+
+void TestMainWindowX11::chooserWithoutItsModulesIsANotice()
+{
+    open(u"en"_s);
+    play(20);
+    m_view->setChooserModules({ u"QtQuick.Dialogs"_s, u"Qt.labs.notinstalled"_s });
+    QTRY_VERIFY(item(u"importButton"_s));
+    click(item(u"importButton"_s));
+    QVERIFY(!m_view->chooserOpen());
+    QCOMPARE(m_view->notices()->kind(), u"error"_s);
+    QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.noChooser"_s));
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QTRY_COMPARE(playPauses(), 1);
 }
 
 void TestMainWindowX11::noticeIsACentredPill_data()

@@ -195,7 +195,8 @@ Rectangle {
             fontFamily: bar.view.uiFamily
             visible: bar.view.showRemoveImport
             Layout.fillWidth: true
-            Layout.minimumWidth: 48
+            // Keeps a readable start of its label; the offset label gives way before it.
+            Layout.minimumWidth: Math.min(implicitWidth, 56)
             Layout.maximumWidth: implicitWidth
             borderless: true
             text: bar.view.tr.t("import.remove")

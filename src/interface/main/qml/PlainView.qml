@@ -36,6 +36,7 @@ Flickable {
         }
         TextEdit {
             id: lyricsText
+            objectName: "plainText"
             // Line height 1.7 of the text size; TextEdit has no line height of its own.
             readonly property real lineHeight: 0.7 * plain.view.fontSize * 1.7
             function applyLineHeight(): void { plain.view.setLineHeight(lyricsText.textDocument, lyricsText.lineHeight) }
