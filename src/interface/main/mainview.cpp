@@ -8,6 +8,7 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
+#include "interface/main/portalchooser.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
@@ -853,8 +854,28 @@ void MainView::removeImport()
 
 void MainView::chooseImport()
 {
-    if (!hasTrack() || m_chooserOpen)
+    if (!hasTrack() || m_chooserOpen || m_portalOpen)
         return;
+    // The desktop's own chooser first; the one in the window when there is none or it fails.
+    if (m_usePortal && PortalChooser::available()) {
+        m_portalOpen = true;
+        if (!m_portal)
+            m_portal = new PortalChooser(this);
+        m_portal->open(m_window, tr()->t(u"import.title"_s), u"LRC"_s, chooserFolder(),
+            [this](PortalChooser::Outcome outcome, const QUrl &file) {
+                m_portalOpen = false;
+                if (outcome == PortalChooser::Outcome::Chosen)
+                    importFile(file);
+                else if (outcome == PortalChooser::Outcome::Failed)
+                    openWindowChooser();
+            });
+        return;
+    }
+    openWindowChooser();
+}
+
+void MainView::openWindowChooser()
+{
     // Without its QML modules the dialog would be created half-made and crash on first use.
     QQmlEngine *engine = qmlEngine(this);
     QString missing;

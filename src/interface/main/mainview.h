@@ -23,6 +23,7 @@
 namespace vell {
 
 class LyricsStore;
+class PortalChooser;
 class NowPlayingStore;
 class SettingsStore;
 
@@ -197,6 +198,8 @@ public:
     QUrl chooserFolder() const;
     // The QML modules the in-app chooser needs; tests name a missing one.
     void setChooserModules(const QStringList &modules) { m_chooserModules = modules; }
+    // Whether the desktop portal's chooser is asked first (tests of the in-window one turn it off).
+    void setUsePortal(bool on) { m_usePortal = on; }
     Q_INVOKABLE void importFile(const QUrl &file);
     void importText(const QByteArray &bytes);
     // A key press; true when it was used (its ordinary effect is then suppressed).
@@ -228,6 +231,7 @@ private:
     void wire();
     void sendTrayLabels();
     void applyToolkitLook();
+    void openWindowChooser();
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
@@ -256,6 +260,9 @@ private:
     QList<QPointer<QQuickItem>> m_lineItems;
     bool m_frameShown = false;
     bool m_chooserOpen = false;
+    bool m_portalOpen = false;
+    bool m_usePortal = true;
+    PortalChooser *m_portal = nullptr;
     QStringList m_chooserModules { QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel") };
     QMetaObject::Connection m_overlaySubscription;
 };

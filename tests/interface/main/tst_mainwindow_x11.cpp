@@ -12,6 +12,9 @@
 #include "support/fakebridge.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,9 +22,56 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using vell::Json;
+
+// The desktop portal's file chooser as the session bus sees it: answers OpenFile on the request
+// path the token names, with a scripted response.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+public:
+    explicit FakePortal(QDBusConnection bus)
+        : m_bus(std::move(bus))
+    { }
+
+    uint response = 0;
+    QString uri;
+    QString parentWindow;
+    QString title;
+    QVariantMap options;
+    int calls = 0;
+
+public Q_SLOTS:
+    QDBusObjectPath OpenFile(
+        const QString &parent, const QString &dialogTitle, const QVariantMap &opts, const QDBusMessage &message)
+    {
+        ++calls;
+        parentWindow = parent;
+        title = dialogTitle;
+        options = opts;
+        QString sender = message.service().mid(1);
+        sender.replace(u'.', u'_');
+        const QString path
+            = u"/org/freedesktop/portal/desktop/request/%1/%2"_s.arg(sender, opts.value(u"handle_token"_s).toString());
+        QTimer::singleShot(50, this, [this, path] {
+            QDBusMessage signal = QDBusMessage::createSignal(path, u"org.freedesktop.portal.Request"_s, u"Response"_s);
+            QVariantMap results;
+            if (response == 0)
+                results.insert(u"uris"_s, QStringList { uri });
+            signal << response << results;
+            m_bus.send(signal);
+        });
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
 
 class TestMainWindowX11 : public QObject
 {
@@ -33,6 +83,7 @@ private Q_SLOTS:
     void keysComeBackAfterTheChooser();
     void chooserOpensInTheMusicFolder();
     void chooserWithoutItsModulesIsANotice();
+    void portalChooserIsPreferred();
     void noticeIsACentredPill_data();
     void noticeIsACentredPill();
     void buttonsLeaveSpaceToThePlayer();
@@ -87,6 +138,8 @@ void TestMainWindowX11::open(const QString &lang, QSize size)
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_view = m_window->findChild<vell::MainView *>();
     QVERIFY(m_view);
+    // A portal on the test's bus would take the place of the in-window chooser.
+    m_view->setUsePortal(false);
 }
 
 void TestMainWindowX11::cleanup()
@@ -206,6 +259,50 @@ void TestMainWindowX11::chooserWithoutItsModulesIsANotice()
     QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.noChooser"_s));
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_COMPARE(playPauses(), 1);
+}
+
+void TestMainWindowX11::portalChooserIsPreferred()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-portal"_s);
+    QVERIFY(bus.isConnected());
+    FakePortal portal(bus);
+    QVERIFY(bus.registerObject(u"/org/freedesktop/portal/desktop"_s, &portal, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(u"org.freedesktop.portal.Desktop"_s));
+    QTemporaryDir files;
+    QFile lrc(files.filePath(u"song.lrc"_s));
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]from the portal\n");
+    lrc.close();
+    portal.uri = QUrl::fromLocalFile(lrc.fileName()).toString();
+
+    open(u"ja"_s);
+    m_view->setUsePortal(true);
+    play(20);
+    QTRY_VERIFY(item(u"importButton"_s));
+    click(item(u"importButton"_s));
+    QTRY_COMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.done"_s));
+    QVERIFY(!m_view->chooserOpen());
+    QCOMPARE(m_view->lyrics()->state().result->origin, u"import"_s);
+    QVERIFY(portal.parentWindow.startsWith(u"x11:"_s));
+    QCOMPARE(portal.title, m_root->settings()->tr()->t(u"import.title"_s));
+    QVERIFY(portal.options.contains(u"current_folder"_s));
+    QVERIFY(portal.options.contains(u"filters"_s));
+
+    // Cancelled in the portal: nothing happens, and the keys still reach the player.
+    portal.response = 1;
+    const int seq = m_view->notices()->seq();
+    click(item(u"importButton"_s));
+    QTRY_COMPARE(portal.calls, 2);
+    QTest::qWait(200);
+    QCOMPARE(m_view->notices()->seq(), seq);
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QTRY_COMPARE(playPauses(), 1);
+    // A second choice is possible once the first has ended.
+    click(item(u"importButton"_s));
+    QTRY_COMPARE(portal.calls, 3);
+
+    bus.unregisterService(u"org.freedesktop.portal.Desktop"_s);
+    QDBusConnection::disconnectFromBus(u"fake-portal"_s);
 }
 
 void TestMainWindowX11::noticeIsACentredPill_data()
