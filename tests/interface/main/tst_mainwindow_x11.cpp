@@ -337,6 +337,17 @@ void TestMainWindowX11::noticeIsACentredPill()
     const QString dir = qEnvironmentVariable("VELL_SCREENSHOTS");
     if (!dir.isEmpty())
         m_window->grabWindow().save(u"%1/notice-%2-%3.png"_s.arg(dir, theme).arg(width));
+
+    // A text wider than the window wraps onto more lines, whole, inside the pill.
+    m_view->notices()->show(QString(u"Una nota bastante larga que no cabe en una sola línea. "_s).repeated(5));
+    QTRY_VERIFY(text->property("lineCount").toInt() >= 2);
+    const QRectF wide = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    QCOMPARE(wide.width(), width - 32.0);
+    QVERIFY(wide.contains(text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))));
+    QVERIFY(!text->property("truncated").toBool());
+    QCOMPARE(qRound(wide.bottom()), 560 - 76);
+    if (!dir.isEmpty())
+        m_window->grabWindow().save(u"%1/notice-wrapped-%2-%3.png"_s.arg(dir, theme).arg(width));
 }
 
 void TestMainWindowX11::buttonsLeaveSpaceToThePlayer()

@@ -16,8 +16,9 @@ Item {
     Rectangle {
         id: band
         width: sweep.width * 0.6
-        height: sweep.height * 3
-        y: -sweep.height
+        // Tall enough that its ends stay outside the area once tilted: only the soft sides show.
+        height: band.width + sweep.height * 3
+        y: (sweep.height - band.height) / 2
         rotation: 20
         gradient: Gradient {
             orientation: Gradient.Horizontal
