@@ -10,6 +10,7 @@
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void labelsFollowTheLanguageAndTheTrack();
     void failedSongLoadsAgainWhenItComesBack();
     void plainViewLinesAreOneLineHeightApart();
+    void progressIsASliderWithARange();
 
 private:
     void play(double position, bool playing = false);
@@ -264,6 +266,21 @@ void TestMainWindow::plainViewLinesAreOneLineHeightApart()
     QTRY_COMPARE(text->property("lineCount").toInt(), 4);
     // 0.7 × 34 px at line height 1.7: 40.46 px a line, blank lines included.
     QVERIFY(qAbs(text->height() / 4 - 0.7 * 34 * 1.7) < 0.5);
+}
+
+void TestMainWindow::progressIsASliderWithARange()
+{
+    play(42.7);
+    QQuickItem *progress = nullptr;
+    QTRY_VERIFY((progress = item(u"progress"_s)));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(progress);
+    QVERIFY(slider);
+    QCOMPARE(slider->role(), QAccessible::Slider);
+    QCOMPARE(slider->text(QAccessible::Name), m_root->settings()->tr()->t(u"player.progress"_s));
+    QVERIFY(slider->valueInterface());
+    QCOMPARE(slider->valueInterface()->minimumValue().toDouble(), 0.0);
+    QCOMPARE(slider->valueInterface()->maximumValue().toDouble(), 200.0);
+    QCOMPARE(slider->valueInterface()->currentValue().toDouble(), 42.0);
 }
 
 int main(int argc, char **argv)
