@@ -266,6 +266,14 @@ void TestMainWindow::plainViewLinesAreOneLineHeightApart()
     QTRY_COMPARE(text->property("lineCount").toInt(), 4);
     // 0.7 × 34 px at line height 1.7: 40.46 px a line, blank lines included.
     QVERIFY(qAbs(text->height() / 4 - 0.7 * 34 * 1.7) < 0.5);
+
+    // A click in the selectable text leaves the keys to the player.
+    const QPointF centre = text->mapToScene(QPointF(text->width() / 2, 10));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    const qsizetype before = commands(u"player_command"_s).size();
+    QTest::keyClick(m_window, Qt::Key_Right);
+    QCOMPARE(commands(u"player_command"_s).size(), before + 1);
+    QVERIFY(commands(u"player_command"_s).last()["action"] == "seek");
 }
 
 void TestMainWindow::progressIsASliderWithARange()
