@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -364,6 +365,25 @@ void TestMainWindowX11::buttonsLeaveSpaceToThePlayer()
     }
     // A click on -0.25 then Space: the offset moved once, by the click only.
     QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
+
+    // Tab reaches them, and each shows its ring.
+    QSet<QString> reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (focused && !focused->objectName().isEmpty()) {
+            reached.insert(focused->objectName());
+            QVERIFY2(focused->property("visualFocus").toBool(), qPrintable(focused->objectName()));
+        }
+    }
+    for (const QString &name : { u"offsetDown"_s, u"offsetValue"_s, u"offsetUp"_s, u"avatar"_s, u"playButton"_s })
+        QVERIFY2(reached.contains(name), qPrintable(name));
+    const QString dir = qEnvironmentVariable("VELL_SCREENSHOTS");
+    if (!dir.isEmpty()) {
+        while (m_window->activeFocusItem() && m_window->activeFocusItem()->objectName() != u"offsetValue")
+            QTest::keyClick(m_window, Qt::Key_Tab);
+        m_window->grabWindow().save(dir + u"/focus-ring.png"_s);
+    }
 }
 
 void TestMainWindowX11::panelButtonsWithoutAPanelLoseNoClick()
