@@ -161,6 +161,20 @@ int main(int argc, char **argv)
             [](auto &root, auto &, auto &) { report(root, song(u"Slow"_s, 3)); } };
     }
 
+    // CJK punctuation sits by the language's own rule (Japanese 、。 low left, Chinese centred).
+    for (const QString &lang : { u"ja"_s, u"zh-CN"_s, u"ko"_s }) {
+        scenes << Scene { u"access"_s, u"strawberry"_s, lang, [](auto &root, auto &, auto &) {
+                             report(root, std::nullopt, { u"music"_s, u"spotify"_s });
+                         } };
+    }
+    scenes << Scene { u"plain-narrow"_s, u"milk"_s, u"en"_s,
+        [](auto &root, auto &, auto &kv) {
+            cache(kv, song(u"Words"_s, 3),
+                vell::LyricsDoc::plain(u"First line of words\nSecond line\n\nAfter a blank"_s, 9));
+            report(root, song(u"Words"_s, 3));
+        },
+        true, QSize(640, 460) };
+
     int written = 0;
     for (const Scene &scene : scenes) {
         const QString file = u"%1/%2-%3-%4.png"_s.arg(out, scene.name, scene.theme, scene.lang);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/assets/fonts.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -197,6 +200,54 @@ QStringList resolveFamilies(const QStringList &requested, int weight, const QStr
     }
     add(cjkFallbackFor(languageTag));
     return result;
+}
+
+QString languageFamily(const QStringList &requested, const QString &languageTag, int weight)
+{
+    static QSet<QString> made;
+    const QString alias = u"%1 [%2 %3]"_s.arg(requested.value(0), languageTag).arg(weight);
+    if (!made.contains(alias)) {
+        made.insert(alias);
+        QFont::insertSubstitutions(alias, resolveFamilies(requested, weight, languageTag));
+    }
+    return alias;
+}
+
+QString interfaceFamily(const QStringList &requested, const QString &languageTag, int weight)
+{
+    // Qt 6.4 caches a face's fallback list under the face it resolved to, whatever name asked for
+    // it: Geist keeps the CJK forms of the first language that used it. When the interface language
+    // asks for other forms, the caches are dropped (adding and removing a font is the public way).
+    static QString current;
+    const QString cjk = cjkFallbackFor(languageTag);
+    if (!current.isEmpty() && current != cjk) {
+        QFile file(u":/vell/fonts/geist/Geist-Thin.ttf"_s);
+        if (file.open(QIODevice::ReadOnly)) {
+            const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+            if (id >= 0)
+                QFontDatabase::removeApplicationFont(id);
+        }
+    }
+    current = cjk;
+    return languageFamily(requested, languageTag, weight);
+}
+
+QStringList lyricFamilies(const QString &songLanguage)
+{
+    const QString system = QGuiApplication::font().family();
+    if (songLanguage == u"ja")
+        return { zen, u"Hiragino Sans"_s, u"Yu Gothic"_s, u"Noto Sans JP"_s };
+    if (songLanguage == u"zh-Hant")
+        return { u"PingFang TC"_s, u"Noto Sans TC"_s, u"Microsoft JhengHei"_s };
+    if (songLanguage == u"zh-Hans")
+        return { u"PingFang SC"_s, u"Noto Sans SC"_s, u"Microsoft YaHei"_s };
+    if (songLanguage == u"ko")
+        return { u"Apple SD Gothic Neo"_s, u"Malgun Gothic"_s, u"Noto Sans KR"_s };
+    if (songLanguage == u"th")
+        return { u"Thonburi"_s, u"Leelawadee UI"_s, u"Noto Sans Thai"_s, system };
+    if (songLanguage == u"vi" || songLanguage == u"ru")
+        return { system, u"Segoe UI"_s };
+    return { families::interface.toString(), system };
 }
 
 QFont fontFor(const QString &requestedFamily, int pixelSize, int weight, const QString &languageTag)

@@ -50,6 +50,18 @@ QStringList resolveFamilies(const QStringList &requested, int weight, const QStr
 QFont fontFor(
     const QString &requestedFamily, int pixelSize, int weight = QFont::Normal, const QString &languageTag = {});
 
+// A family name for QML's font.family that draws `requested` (a list as the interface writes it) with the
+// CJK forms of `languageTag`: an alias, made on first use, whose substitutions are resolveFamilies() of the
+// list. Each language gets its own alias, so the font engines Qt caches per first family never mix forms.
+QString languageFamily(const QStringList &requested, const QString &languageTag, int weight = QFont::Normal);
+
+// languageFamily() for the interface language: when that asks for other CJK forms than before, the font
+// caches are dropped first, so faces the interface shares (Geist, Bricolage) take the new forms.
+QString interfaceFamily(const QStringList &requested, const QString &languageTag, int weight = QFont::Normal);
+
+// The lyric typeface of a song language ("ja", "zh-Hant", "ko", "en"…), first choice first.
+QStringList lyricFamilies(const QString &songLanguage);
+
 // The interface typeface.
 QFont uiFont(int pixelSize, int weight = QFont::Normal, const QString &languageTag = {});
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
 
+#include "interface/assets/fonts.h"
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
 #include "interface/lyrics/karaoke.h"
@@ -8,6 +9,7 @@
 #include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
+#include "interface/main/portalchooser.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
@@ -15,35 +17,32 @@
 #include "interface/settings/themepalette.h"
 #include "interface/updates/updatestore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QPalette>
+#include <QQmlComponent>
+#include <QStandardPaths>
 #include <QStyleHints>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTranslator>
 
 #include <cmath>
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcVellMain, "vell.main")
 
 namespace vell {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The lyric typeface by song language; the first installed family wins, the rest is fallback.
-QString lyricFamilyFor(const QString &lang)
-{
-    if (lang == u"ja")
-        return u"Zen Kaku Gothic New"_s;
-    if (lang == u"zh-Hant")
-        return u"Noto Sans CJK TC"_s;
-    if (lang == u"zh-Hans")
-        return u"Noto Sans CJK SC"_s;
-    if (lang == u"ko")
-        return u"Noto Sans CJK KR"_s;
-    if (lang == u"th")
-        return u"Noto Sans Thai"_s;
-    if (lang == u"vi" || lang == u"ru")
-        return QGuiApplication::font().family();
-    return u"Geist Variable"_s;
-}
 
 QVariantMap button(const QString &action, const QString &label, bool primary, const QString &glyph = {})
 {
@@ -90,8 +89,13 @@ void MainView::wire()
     connect(settings, &SettingsStore::uiLangChanged, this, [this] {
         Q_EMIT trChanged();
         Q_EMIT screenChanged();
+        // Labels made from catalog texts.
+        Q_EMIT trackChanged();
+        Q_EMIT lyricsChanged();
         sendTrayLabels();
+        applyToolkitLanguage();
     });
+    connect(settings->palette(), &ThemePalette::changed, this, &MainView::applyToolkitLook);
     connect(settings, &SettingsStore::changed, this, [this](const Settings &now, const Settings &before) {
         Q_EMIT lookChanged();
         if (now.offsets != before.offsets) {
@@ -99,15 +103,21 @@ void MainView::wire()
             tick();
         }
     });
-    connect(nowPlaying, &NowPlayingStore::changed, this, [this] {
+    connect(nowPlaying, &NowPlayingStore::changed, this, [this, nowPlaying] {
         Q_EMIT trackChanged();
+        // A song that comes back after a gap (no track, or another song) loads again: a failed
+        // lookup gets its new try, and the cache still answers first.
+        const QString key = nowPlaying->songKey();
+        if (key != m_followedSong) {
+            m_followedSong = key;
+            Q_EMIT offsetChanged();
+            if (m_frameShown && nowPlaying->state().track)
+                m_lyrics->load(*nowPlaying->state().track);
+            updateLines();
+            Q_EMIT lyricsChanged();
+        }
         updateScreen();
         tick();
-    });
-    connect(nowPlaying, &NowPlayingStore::songChanged, this, [this, nowPlaying] {
-        Q_EMIT offsetChanged();
-        if (m_frameShown && nowPlaying->state().track)
-            m_lyrics->load(*nowPlaying->state().track);
     });
     connect(m_lyrics.get(), &LyricsStore::changed, this, [this] {
         updateScreen();
@@ -116,7 +126,139 @@ void MainView::wire()
         tick();
     });
     sendTrayLabels();
+    applyToolkitLook();
+    applyToolkitLanguage();
     updateScreen();
+}
+
+namespace {
+
+QColor opaqueMix(const QColor &base, const QColor &over, double amount)
+{
+    return QColor::fromRgbF(float(base.redF() * (1 - amount) + over.redF() * amount),
+        float(base.greenF() * (1 - amount) + over.greenF() * amount),
+        float(base.blueF() * (1 - amount) + over.blueF() * amount));
+}
+
+} // namespace
+
+void MainView::applyToolkitLook()
+{
+    // What the toolkit draws itself (its file chooser, menus, scroll bars) takes the theme's colours,
+    // so nothing comes up as a white box on a dark theme.
+    const ThemePalette *theme = palette();
+    if (!theme)
+        return;
+    const QColor bg = opaqueMix(theme->bg(), theme->bg(), 0);
+    const QColor text = opaqueMix(theme->text(), theme->text(), 0);
+    QPalette p;
+    p.setColor(QPalette::Window, opaqueMix(bg, text, 0.04));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, bg);
+    p.setColor(QPalette::AlternateBase, opaqueMix(bg, text, 0.04));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, opaqueMix(bg, theme->muted(), 1));
+    p.setColor(QPalette::Button, opaqueMix(bg, text, 0.10));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, text);
+    p.setColor(QPalette::Light, opaqueMix(bg, text, 0.08));
+    p.setColor(QPalette::Midlight, opaqueMix(bg, text, 0.14));
+    p.setColor(QPalette::Mid, opaqueMix(bg, text, 0.22));
+    p.setColor(QPalette::Dark, opaqueMix(bg, text, 0.30));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, opaqueMix(theme->accent(), theme->accent(), 0));
+    p.setColor(QPalette::HighlightedText, opaqueMix(theme->onAccent(), theme->onAccent(), 0));
+    p.setColor(QPalette::ToolTipBase, QColor(0x1c, 0x1c, 0x21));
+    p.setColor(QPalette::ToolTipText, QColor(0xf4, 0xf4, 0xf5));
+    p.setColor(QPalette::Link, opaqueMix(theme->accent(), theme->accent(), 0));
+    p.setColor(QPalette::Disabled, QPalette::Text, opaqueMix(bg, text, 0.4));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, opaqueMix(bg, text, 0.4));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, opaqueMix(bg, text, 0.4));
+    QGuiApplication::setPalette(p);
+
+    // Qt Quick's controls start from their style's palette, not the application's: the window's
+    // palette reaches them, the file chooser's popup included.
+    QObject *quickPalette = m_window ? m_window->property("palette").value<QObject *>() : nullptr;
+    if (!quickPalette)
+        return;
+    static const std::pair<const char *, QPalette::ColorRole> roles[] = {
+        { "window", QPalette::Window },
+        { "windowText", QPalette::WindowText },
+        { "base", QPalette::Base },
+        { "alternateBase", QPalette::AlternateBase },
+        { "text", QPalette::Text },
+        { "placeholderText", QPalette::PlaceholderText },
+        { "button", QPalette::Button },
+        { "buttonText", QPalette::ButtonText },
+        { "brightText", QPalette::BrightText },
+        { "light", QPalette::Light },
+        { "midlight", QPalette::Midlight },
+        { "mid", QPalette::Mid },
+        { "dark", QPalette::Dark },
+        { "shadow", QPalette::Shadow },
+        { "highlight", QPalette::Highlight },
+        { "highlightedText", QPalette::HighlightedText },
+        { "toolTipBase", QPalette::ToolTipBase },
+        { "toolTipText", QPalette::ToolTipText },
+        { "link", QPalette::Link },
+    };
+    QObject *disabled = quickPalette->property("disabled").value<QObject *>();
+    for (const auto &[name, role] : roles) {
+        quickPalette->setProperty(name, p.color(QPalette::Active, role));
+        if (disabled)
+            disabled->setProperty(name, p.color(QPalette::Disabled, role));
+    }
+}
+
+void MainView::styleChooser()
+{
+    // The in-window chooser draws its folder bar on a fixed white; give it the theme's base.
+    if (!m_window || !palette())
+        return;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (QByteArray(item->metaObject()->className()).contains("FolderBreadcrumbBar")) {
+            if (auto *background = item->property("background").value<QQuickItem *>())
+                background->setProperty("color", opaqueMix(palette()->bg(), palette()->text(), 0.06));
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(m_window->contentItem());
+}
+
+void MainView::styleWindow(QQuickWindow *window)
+{
+    m_window = window;
+    applyToolkitLook();
+}
+
+void MainView::applyToolkitLanguage()
+{
+    // Texts the toolkit brings (the chooser's buttons) in the interface language, where Qt has them.
+    static QTranslator *base = nullptr;
+    static QTranslator *quick = nullptr;
+    for (QTranslator **t : { &base, &quick }) {
+        if (*t) {
+            QCoreApplication::removeTranslator(*t);
+            delete *t;
+            *t = nullptr;
+        }
+    }
+    if (!m_root)
+        return;
+    QString lang = m_root->settings()->uiLang();
+    lang.replace(u'-', u'_');
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const std::pair<QTranslator **, QString> files[] = { { &base, u"qtbase_"_s }, { &quick, u"qtdeclarative_"_s } };
+    for (const auto &[slot, stem] : files) {
+        auto *t = new QTranslator;
+        if (t->load(stem + lang, dir)) {
+            QCoreApplication::installTranslator(t);
+            *slot = t;
+        } else {
+            delete t;
+        }
+    }
 }
 
 void MainView::frameShown(bool shown)
@@ -217,9 +359,25 @@ QColor MainView::frameColor() const
     return bg;
 }
 
+QString MainView::documentLanguage() const
+{
+    return m_root ? m_root->settings()->documentLanguage() : u"zh-Hant-TW"_s;
+}
+
 QString MainView::uiFamily() const
 {
-    return u"Geist Variable"_s;
+    return interfaceFamily(m_root ? m_root->settings()->fontFamilies() : QStringList { families::interface.toString() },
+        documentLanguage());
+}
+
+QString MainView::displayFamily() const
+{
+    return interfaceFamily({ families::display.toString() }, documentLanguage());
+}
+
+QString MainView::monoFamily() const
+{
+    return interfaceFamily({ families::mono.toString() }, documentLanguage());
 }
 
 QString MainView::japaneseFamily() const
@@ -229,7 +387,8 @@ QString MainView::japaneseFamily() const
 
 QString MainView::lyricFamily() const
 {
-    return lyricFamilyFor(m_lyrics ? m_lyrics->state().lang : u"ja"_s);
+    const QString lang = m_lyrics && !m_lyrics->state().lang.isEmpty() ? m_lyrics->state().lang : u"ja"_s;
+    return languageFamily(lyricFamilies(lang), lang, QFont::Bold);
 }
 
 int MainView::fontSize() const
@@ -327,6 +486,14 @@ bool MainView::playing() const
         return false;
     const auto &clock = m_root->nowPlaying()->state().clock;
     return clock && clock->playing;
+}
+
+double MainView::duration() const
+{
+    if (!m_root)
+        return 0;
+    const auto &track = m_root->nowPlaying()->state().track;
+    return track ? std::max(0.0, track->duration) : 0.0;
 }
 
 QString MainView::durationText() const
@@ -547,6 +714,26 @@ void MainView::registerLine(int index, QObject *line)
         item->setProperty("time", lyricTime());
 }
 
+void MainView::setLineHeight(QQuickTextDocument *document, double pixels)
+{
+    // Changing a block's format changes the text document, which calls this again.
+    static bool applying = false;
+    if (applying || !document || !document->textDocument() || !(pixels > 0))
+        return;
+    applying = true;
+    QTextDocument *doc = document->textDocument();
+    QTextCursor cursor(doc);
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == pixels)
+            continue;
+        format.setLineHeight(pixels, QTextBlockFormat::FixedHeight);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    applying = false;
+}
+
 void MainView::tick()
 {
     if (!m_root)
@@ -623,8 +810,17 @@ void MainView::toggleOverlay()
     m_root->bridge()->callCommand(u"overlay_set_visible"_s, std::move(args));
 }
 
+void MainView::addPanel(const QString &name)
+{
+    if (!m_panels.contains(name))
+        m_panels.append(name);
+}
+
 void MainView::togglePanel(const QString &name)
 {
+    // A panel without a surface would leave only the click-catching layer over the frame.
+    if (!m_panels.contains(name))
+        return;
     const QString next = m_panel == name ? QString() : name;
     if (next == m_panel)
         return;
@@ -682,8 +878,62 @@ void MainView::removeImport()
 
 void MainView::chooseImport()
 {
-    if (hasTrack())
-        Q_EMIT importRequested();
+    if (!hasTrack() || m_chooserOpen || m_portalOpen)
+        return;
+    // The desktop's own chooser first; the one in the window when there is none or it fails.
+    if (m_usePortal && PortalChooser::available()) {
+        m_portalOpen = true;
+        if (!m_portal)
+            m_portal = new PortalChooser(this);
+        m_portal->open(m_window, tr()->t(u"import.title"_s), u"LRC"_s, chooserFolder(),
+            [this](PortalChooser::Outcome outcome, const QUrl &file) {
+                m_portalOpen = false;
+                if (outcome == PortalChooser::Outcome::Chosen)
+                    importFile(file);
+                else if (outcome == PortalChooser::Outcome::Failed)
+                    openWindowChooser();
+            });
+        return;
+    }
+    openWindowChooser();
+}
+
+void MainView::openWindowChooser()
+{
+    // Without its QML modules the dialog would be created half-made and crash on first use.
+    QQmlEngine *engine = qmlEngine(this);
+    QString missing;
+    for (const QString &module : std::as_const(m_chooserModules)) {
+        QQmlComponent probe(engine);
+        probe.setData("import " + module.toUtf8() + "\nimport QtQml\nQtObject {}\n", QUrl());
+        if (!engine || probe.isError()) {
+            missing = module;
+            break;
+        }
+    }
+    if (!missing.isEmpty()) {
+        qCWarning(lcVellMain) << "file chooser unavailable: QML module" << missing << "is not installed";
+        m_notices.show(tr()->t(u"import.noChooser"_s), u"error"_s);
+        return;
+    }
+    m_chooserOpen = true;
+    Q_EMIT chooserChanged();
+}
+
+void MainView::chooserClosed()
+{
+    if (!m_chooserOpen)
+        return;
+    m_chooserOpen = false;
+    Q_EMIT chooserChanged();
+}
+
+QUrl MainView::chooserFolder() const
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return QUrl::fromLocalFile(music);
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 void MainView::importFile(const QUrl &file)

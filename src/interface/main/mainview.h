@@ -13,6 +13,8 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QVariantList>
 
@@ -21,6 +23,7 @@
 namespace vell {
 
 class LyricsStore;
+class PortalChooser;
 class NowPlayingStore;
 class SettingsStore;
 
@@ -44,6 +47,8 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(vell::NoticeStore *notices READ notices CONSTANT)
     Q_PROPERTY(QColor frameColor READ frameColor NOTIFY lookChanged)
     Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY trChanged)
+    Q_PROPERTY(QString displayFamily READ displayFamily NOTIFY trChanged)
+    Q_PROPERTY(QString monoFamily READ monoFamily NOTIFY trChanged)
     Q_PROPERTY(QString japaneseFamily READ japaneseFamily CONSTANT)
     Q_PROPERTY(QString lyricFamily READ lyricFamily NOTIFY lyricsChanged)
     Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
@@ -74,10 +79,14 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool hasSongKey READ hasTrack NOTIFY trackChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY trackChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY trackChanged)
+    Q_PROPERTY(double position READ position NOTIFY elapsedChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString offsetText READ offsetText NOTIFY offsetChanged)
     Q_PROPERTY(QString originText READ originText NOTIFY lyricsChanged)
     Q_PROPERTY(bool showRemoveImport READ showRemoveImport NOTIFY lyricsChanged)
+    Q_PROPERTY(bool chooserOpen READ chooserOpen NOTIFY chooserChanged)
+    Q_PROPERTY(QUrl chooserFolder READ chooserFolder NOTIFY chooserChanged)
 
     // Stage
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
@@ -109,7 +118,11 @@ public:
     Translator *tr() const;
     NoticeStore *notices() { return &m_notices; }
     QColor frameColor() const;
+    // The interface, display and monospaced typefaces with the CJK forms of the interface language.
     QString uiFamily() const;
+    QString displayFamily() const;
+    QString monoFamily() const;
+    QString documentLanguage() const;
     QString japaneseFamily() const;
     QString lyricFamily() const;
     int fontSize() const;
@@ -137,6 +150,8 @@ public:
     bool playing() const;
     QString elapsedText() const { return m_elapsedText; }
     QString durationText() const;
+    double duration() const;
+    double position() const { return double(m_elapsedSecond); }
     double progress() const { return m_progress; }
     QString offsetText() const;
     QString originText() const;
@@ -159,12 +174,16 @@ public:
     // Per-frame step of the synced view and of the bottom bar's time and progress.
     Q_INVOKABLE void tick();
     Q_INVOKABLE void registerLine(int index, QObject *line);
+    // Gives every paragraph of a text document the same line height, in pixels.
+    Q_INVOKABLE void setLineHeight(QQuickTextDocument *document, double pixels);
     Q_INVOKABLE void clickLine(int index);
     Q_INVOKABLE void act(const QString &action);
     Q_INVOKABLE void setDemo(bool on);
     Q_INVOKABLE void toggleOverlay();
     // Ends the program (the window menu's quit entry); only inside the shell.
     Q_INVOKABLE void quit();
+    // A panel's surface says it exists; until then its button does nothing.
+    Q_INVOKABLE void addPanel(const QString &name);
     Q_INVOKABLE void togglePanel(const QString &name);
     Q_INVOKABLE void closePanel();
     Q_INVOKABLE void skip(const QString &direction);
@@ -174,10 +193,22 @@ public:
     Q_INVOKABLE void resetOffset();
     Q_INVOKABLE void removeImport();
     Q_INVOKABLE void chooseImport();
+    // The import file chooser was closed, with a file or without one.
+    Q_INVOKABLE void chooserClosed();
+    bool chooserOpen() const { return m_chooserOpen; }
+    // Where the chooser starts: the user's music folder when there is one, else home.
+    QUrl chooserFolder() const;
+    // The QML modules the in-app chooser needs; tests name a missing one.
+    void setChooserModules(const QStringList &modules) { m_chooserModules = modules; }
+    // Whether the desktop portal's chooser is asked first (tests of the in-window one turn it off).
+    void setUsePortal(bool on) { m_usePortal = on; }
     Q_INVOKABLE void importFile(const QUrl &file);
     void importText(const QByteArray &bytes);
     // A key press; true when it was used (its ordinary effect is then suppressed).
     Q_INVOKABLE bool key(int key, int modifiers, bool editingText);
+    // The window the frame is drawn in; the toolkit's own controls there follow the theme.
+    Q_INVOKABLE void styleWindow(QQuickWindow *window);
+    Q_INVOKABLE void styleChooser();
     // The main frame appeared or went away: its background work starts or stops.
     Q_INVOKABLE void frameShown(bool shown);
 
@@ -196,11 +227,14 @@ Q_SIGNALS:
     void screenChanged();
     void linesChanged();
     void currentIndexChanged();
-    void importRequested();
+    void chooserChanged();
 
 private:
     void wire();
     void sendTrayLabels();
+    void applyToolkitLook();
+    void openWindowChooser();
+    void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
     void followOverlay();
@@ -216,6 +250,9 @@ private:
     bool m_reducedMotion = false;
     bool m_overlayVisible = false;
     QString m_panel;
+    QStringList m_panels;
+    QPointer<QQuickWindow> m_window;
+    QString m_followedSong;
     QString m_elapsedText = QStringLiteral("0:00");
     qint64 m_elapsedSecond = 0;
     double m_progress = 0;
@@ -224,6 +261,11 @@ private:
     int m_currentIndex = -2; // nothing remembered: the first frame always runs the change step
     QList<QPointer<QQuickItem>> m_lineItems;
     bool m_frameShown = false;
+    bool m_chooserOpen = false;
+    bool m_portalOpen = false;
+    bool m_usePortal = true;
+    PortalChooser *m_portal = nullptr;
+    QStringList m_chooserModules { QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel") };
     QMetaObject::Connection m_overlaySubscription;
 };
 

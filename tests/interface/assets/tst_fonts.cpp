@@ -34,6 +34,8 @@ private Q_SLOTS:
     void cjkFallbackFollowsLanguage();
     void resolveFamilies_data();
     void resolveFamilies();
+    void languageFamilyDrawsTheLanguagesForms_data();
+    void languageFamilyDrawsTheLanguagesForms();
     void imagesLoad_data();
     void imagesLoad();
     void trayImageIsDarkOnTransparent();
@@ -220,6 +222,52 @@ void TestFonts::cjkFallbackFollowsLanguage()
     const QFont font = vell::uiFont(20, 500, tag);
     QCOMPARE(drawingFamily(font, u"Lyrics"_s), u"Geist"_s);
     QCOMPARE(drawingFamily(font, u"歌詞"_s), family);
+}
+
+void TestFonts::languageFamilyDrawsTheLanguagesForms_data()
+{
+    QTest::addColumn<QStringList>("requested");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<QString>("latin");
+    QTest::addColumn<QString>("cjk");
+    const QStringList ui = { u"Geist Variable"_s, u"Hiragino Sans"_s, u"system-ui"_s, u"sans-serif"_s };
+    // Rows run one after the other at the same size: a language must not get the forms of the one before.
+    QTest::addRow("ui zh-Hant-TW") << ui << u"zh-Hant-TW"_s << 400 << u"Geist"_s << u"Noto Sans CJK TC"_s;
+    QTest::addRow("ui ja") << ui << u"ja"_s << 400 << u"Geist"_s << u"Noto Sans CJK JP"_s;
+    QTest::addRow("ui zh-Hans-CN") << ui << u"zh-Hans-CN"_s << 400 << u"Geist"_s << u"Noto Sans CJK SC"_s;
+    QTest::addRow("ui ko") << ui << u"ko"_s << 400 << u"Geist"_s << u"Noto Sans CJK KR"_s;
+    QTest::addRow("ui ja again") << ui << u"ja"_s << 400 << u"Geist"_s << u"Noto Sans CJK JP"_s;
+    QTest::addRow("display ja") << QStringList { u"Bricolage Grotesque Variable"_s } << u"ja"_s << 700
+                                << u"Bricolage Grotesque"_s << u"Noto Sans CJK JP"_s;
+    QTest::addRow("display zh-Hans-CN") << QStringList { u"Bricolage Grotesque Variable"_s } << u"zh-Hans-CN"_s << 700
+                                        << u"Bricolage Grotesque"_s << u"Noto Sans CJK SC"_s;
+    QTest::addRow("lyrics ja") << vell::lyricFamilies(u"ja"_s) << u"ja"_s << 700 << u"Zen Kaku Gothic New"_s
+                               << u"Zen Kaku Gothic New"_s;
+    QTest::addRow("lyrics zh-Hans") << vell::lyricFamilies(u"zh-Hans"_s) << u"zh-Hans"_s << 700 << u"Noto Sans CJK SC"_s
+                                    << u"Noto Sans CJK SC"_s;
+    QTest::addRow("lyrics ko") << vell::lyricFamilies(u"ko"_s) << u"ko"_s << 700 << u"Noto Sans CJK KR"_s
+                               << u"Noto Sans CJK KR"_s;
+}
+
+// What QML does with view.uiFamily: a plain QFont that names the alias.
+void TestFonts::languageFamilyDrawsTheLanguagesForms()
+{
+    QFETCH(QStringList, requested);
+    QFETCH(QString, tag);
+    QFETCH(int, weight);
+    QFETCH(QString, latin);
+    QFETCH(QString, cjk);
+    const bool lyrics = QString::fromLatin1(QTest::currentDataTag()).startsWith(u"lyrics");
+    QFont font(lyrics ? vell::languageFamily(requested, tag, weight) : vell::interfaceFamily(requested, tag, weight));
+    font.setPixelSize(14);
+    font.setWeight(QFont::Weight(weight));
+    // Faces reached through a substitution report their family in lower case.
+    const QString drawsLatin = drawingFamily(font, u"Lyrics"_s);
+    const QString drawsCjk = drawingFamily(font, u"、歌詞"_s);
+    QVERIFY2(drawsLatin.startsWith(latin, Qt::CaseInsensitive), qPrintable(drawsLatin));
+    QVERIFY2(drawsCjk.startsWith(cjk, Qt::CaseInsensitive), qPrintable(drawsCjk));
+    QCOMPARE(vell::languageFamily(requested, tag, weight), font.family()); // one alias per language
 }
 
 void TestFonts::resolveFamilies_data()

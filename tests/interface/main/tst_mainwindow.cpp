@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/json.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
+#include "interface/playback/playbackclock.h"
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -15,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using vell::Json;
@@ -31,10 +36,16 @@ private Q_SLOTS:
     void importRefusesTextWithoutTimes();
     void trayLabelsFollowTheLanguage();
     void chipNamesThePlayer();
+    void labelsFollowTheLanguageAndTheTrack();
+    void failedSongLoadsAgainWhenItComesBack();
+    void plainViewLinesAreOneLineHeightApart();
+    void progressIsASliderWithARange();
 
 private:
     void play(double position, bool playing = false);
     QList<Json> commands(const QString &name) const;
+    QQuickItem *item(const QString &name) const;
+    void report(std::optional<vell::PlayingTrack> track);
 
     QTemporaryDir m_dir;
     std::unique_ptr<vell::KeyValueStore> m_kv;
@@ -118,7 +129,9 @@ void TestMainWindow::shortcuts()
     QTest::keyClick(m_window, Qt::Key_BracketRight);
     QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
 
+    m_view->addPanel(u"display"_s);
     m_view->togglePanel(u"display"_s);
+    QCOMPARE(m_view->panel(), u"display"_s);
     QTest::keyClick(m_window, Qt::Key_Escape);
     QCOMPARE(m_view->panel(), QString());
 }
@@ -199,6 +212,109 @@ void TestMainWindow::chipNamesThePlayer()
     m_track.player = u"Spotify"_s;
     play(5);
     QCOMPARE(m_view->sourceLabel(), u"Spotify"_s);
+}
+
+QQuickItem *TestMainWindow::item(const QString &name) const
+{
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *at) -> QQuickItem * {
+        if (at->objectName() == name)
+            return at;
+        for (QQuickItem *child : at->childItems())
+            if (QQuickItem *found = walk(child))
+                return found;
+        return nullptr;
+    };
+    return walk(m_window->contentItem());
+}
+
+void TestMainWindow::report(std::optional<vell::PlayingTrack> track)
+{
+    vell::NowPlaying r;
+    r.track = std::move(track);
+    m_root->nowPlaying()->apply(r, m_root->clock()->now());
+}
+
+// What the bars show is read through the QML bindings, which only move when told to.
+void TestMainWindow::labelsFollowTheLanguageAndTheTrack()
+{
+    report(std::nullopt);
+    QQuickItem *chip = nullptr;
+    QTRY_VERIFY((chip = item(u"sourceChip"_s)));
+    QCOMPARE(chip->property("text").toString(), u"Nothing playing"_s);
+    m_root->settings()->set(u"uiLang"_s, u"ja"_s);
+    QCOMPARE(chip->property("text").toString(), m_root->settings()->tr()->t(u"top.nothingPlaying"_s));
+    QVERIFY(chip->property("text").toString() != u"Nothing playing"_s);
+
+    play(3);
+    m_view->lyrics()->importLrc(m_track, u"[00:01.00]one\n"_s);
+    QQuickItem *origin = item(u"originLabel"_s);
+    QVERIFY(origin);
+    QTRY_VERIFY(origin->isVisible());
+    QCOMPARE(origin->property("text").toString(), m_root->settings()->tr()->t(u"origin.import"_s));
+    m_root->settings()->set(u"uiLang"_s, u"es"_s);
+    QCOMPARE(origin->property("text").toString(), m_root->settings()->tr()->t(u"origin.import"_s));
+
+    // The player stops: no origin is left behind.
+    report(std::nullopt);
+    QTRY_VERIFY(!origin->isVisible());
+    QCOMPARE(origin->property("text").toString(), QString());
+}
+
+void TestMainWindow::failedSongLoadsAgainWhenItComesBack()
+{
+    play(3);
+    QTRY_COMPARE(m_view->screen(), u"error"_s);
+    const qsizetype asked = m_bridge->fetched.size();
+    QVERIFY(asked > 0);
+    report(std::nullopt);
+    QTRY_COMPARE(m_view->screen(), u"idle"_s);
+    play(5);
+    QTRY_VERIFY(m_bridge->fetched.size() > asked);
+    QTRY_COMPARE(m_view->screen(), u"error"_s);
+}
+
+void TestMainWindow::plainViewLinesAreOneLineHeightApart()
+{
+    play(3);
+    vell::LyricsDoc doc = vell::LyricsDoc::plain(u"one\ntwo\n\nfour"_s, 9);
+    Json map = Json::object();
+    Json entry = Json::object();
+    entry["r"] = doc.toJson();
+    entry["at"] = 1;
+    m_track.trackId = u"plain"_s;
+    m_track.title = u"Words"_s;
+    map[vell::toStd(vell::songKey(m_track))] = entry;
+    m_kv->set(u"vell.lyrics.v1"_s, vell::dumpJsonQ(map));
+    play(3);
+    QTRY_COMPARE(m_view->screen(), u"plain"_s);
+    QQuickItem *text = nullptr;
+    QTRY_VERIFY((text = item(u"plainText"_s)));
+    QTRY_COMPARE(text->property("lineCount").toInt(), 4);
+    // 0.7 × 34 px at line height 1.7: 40.46 px a line, blank lines included.
+    QVERIFY(qAbs(text->height() / 4 - 0.7 * 34 * 1.7) < 0.5);
+
+    // A click in the selectable text leaves the keys to the player.
+    const QPointF centre = text->mapToScene(QPointF(text->width() / 2, 10));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    const qsizetype before = commands(u"player_command"_s).size();
+    QTest::keyClick(m_window, Qt::Key_Right);
+    QCOMPARE(commands(u"player_command"_s).size(), before + 1);
+    QVERIFY(commands(u"player_command"_s).last()["action"] == "seek");
+}
+
+void TestMainWindow::progressIsASliderWithARange()
+{
+    play(42.7);
+    QQuickItem *progress = nullptr;
+    QTRY_VERIFY((progress = item(u"progress"_s)));
+    QAccessibleInterface *slider = QAccessible::queryAccessibleInterface(progress);
+    QVERIFY(slider);
+    QCOMPARE(slider->role(), QAccessible::Slider);
+    QCOMPARE(slider->text(QAccessible::Name), m_root->settings()->tr()->t(u"player.progress"_s));
+    QVERIFY(slider->valueInterface());
+    QCOMPARE(slider->valueInterface()->minimumValue().toDouble(), 0.0);
+    QCOMPARE(slider->valueInterface()->maximumValue().toDouble(), 200.0);
+    QCOMPARE(slider->valueInterface()->currentValue().toDouble(), 42.0);
 }
 
 int main(int argc, char **argv)

@@ -2,10 +2,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Basic
 import Vell.Main
 
 // Player controls, time, progress, the per-song offset and where the lyrics came from.
+// When room runs short the progress bar gives way first (down to 60 px), then the texts end in
+// an ellipsis; every control stays inside the window.
 Rectangle {
     id: bar
     required property MainView view
@@ -30,7 +31,9 @@ Rectangle {
         spacing: 10
 
         VButton {
+            objectName: "prevButton"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.showSkip
             iconOnly: true
             borderless: true
@@ -39,7 +42,9 @@ Rectangle {
             onClicked: bar.view.skip("previous")
         }
         VButton {
+            objectName: "playButton"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             iconOnly: true
             enabled: bar.view.hasTrack
             glyph: bar.view.playing ? "pause-filled" : "play-filled"
@@ -47,7 +52,9 @@ Rectangle {
             onClicked: bar.view.playPause()
         }
         VButton {
+            objectName: "nextButton"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.showSkip
             iconOnly: true
             borderless: true
@@ -56,15 +63,27 @@ Rectangle {
             onClicked: bar.view.skip("next")
         }
 
-        TimeText { palette: bar.palette; text: bar.view.elapsedText }
+        TimeText {
+            objectName: "elapsed"
+            palette: bar.palette
+            fontFamily: bar.view.monoFamily
+            text: bar.view.elapsedText
+        }
 
         Item {
             id: progress
+            objectName: "progress"
+            // Preferred at its minimum: it grows into spare room but is the first to give it back.
             Layout.fillWidth: true
             Layout.minimumWidth: 60
+            Layout.preferredWidth: 60
             implicitHeight: 4 + 18
             Accessible.role: Accessible.Slider
             Accessible.name: bar.view.tr.t("player.progress")
+            // Screen readers read the slider's range from these.
+            property real minimumValue: 0
+            property real maximumValue: bar.view.duration
+            property real value: bar.view.position
 
             Rectangle {
                 id: track
@@ -87,61 +106,107 @@ Rectangle {
             }
         }
 
-        TimeText { palette: bar.palette; text: bar.view.durationText }
+        TimeText {
+            objectName: "duration"
+            palette: bar.palette
+            fontFamily: bar.view.monoFamily
+            text: bar.view.durationText
+        }
 
-        Row {
-            spacing: 4
+        Item {
+            id: offsetGroup
+            Layout.preferredWidth: offsetRow.implicitWidth
+            Layout.minimumWidth: offsetDown.implicitWidth + offsetValue.implicitWidth + offsetUp.implicitWidth + 8
+            implicitHeight: offsetRow.implicitHeight
             HoverHandler { id: offsetHover }
-            ToolTip.visible: offsetHover.hovered
-            ToolTip.delay: 600
-            ToolTip.text: bar.view.tr.t("offset.title")
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: bar.view.tr.t("offset.label")
-                color: bar.palette.muted
-                font.family: "Geist Mono Variable"
-                font.pixelSize: 12
+            // The value has a tooltip of its own; the group's gives way to it.
+            ToolTipArea {
+                text: bar.view.tr.t("offset.title")
+                hovered: offsetHover.hovered && !offsetValue.hovered
+                fontFamily: bar.view.uiFamily
             }
-            OffsetButton {
-                palette: bar.palette
-                text: "-0.25"
-                enabled: bar.view.hasSongKey
-                onClicked: bar.view.stepOffset(-1)
-            }
-            OffsetButton {
-                palette: bar.palette
-                text: bar.view.offsetText
-                valueStyle: true
-                tooltip: bar.view.tr.t("offset.reset")
-                enabled: bar.view.hasSongKey
-                onClicked: bar.view.resetOffset()
-            }
-            OffsetButton {
-                palette: bar.palette
-                text: "+0.25"
-                enabled: bar.view.hasSongKey
-                onClicked: bar.view.stepOffset(1)
+            RowLayout {
+                id: offsetRow
+                anchors.fill: parent
+                spacing: 4
+                Text {
+                    objectName: "offsetLabel"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    text: bar.view.tr.t("offset.label")
+                    color: bar.palette.muted
+                    font.family: bar.view.monoFamily
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                OffsetButton {
+                    id: offsetDown
+                    objectName: "offsetDown"
+                    palette: bar.palette
+                    fontFamily: bar.view.monoFamily
+                    tooltipFamily: bar.view.uiFamily
+                    text: "-0.25"
+                    enabled: bar.view.hasSongKey
+                    onClicked: bar.view.stepOffset(-1)
+                }
+                OffsetButton {
+                    id: offsetValue
+                    objectName: "offsetValue"
+                    palette: bar.palette
+                    fontFamily: bar.view.monoFamily
+                    tooltipFamily: bar.view.uiFamily
+                    text: bar.view.offsetText
+                    valueStyle: true
+                    tooltip: bar.view.tr.t("offset.reset")
+                    enabled: bar.view.hasSongKey
+                    onClicked: bar.view.resetOffset()
+                }
+                OffsetButton {
+                    id: offsetUp
+                    objectName: "offsetUp"
+                    palette: bar.palette
+                    fontFamily: bar.view.monoFamily
+                    tooltipFamily: bar.view.uiFamily
+                    text: "+0.25"
+                    enabled: bar.view.hasSongKey
+                    onClicked: bar.view.stepOffset(1)
+                }
             }
         }
 
         Text {
+            objectName: "originLabel"
             visible: bar.view.originText.length > 0 && !bar.narrow
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             text: bar.view.originText
             color: bar.palette.muted
-            font.family: "Geist Variable"
+            font.family: bar.view.uiFamily
             font.pointSize: 11.5 * 0.75 // 11.5 px
+            elide: Text.ElideRight
             maximumLineCount: 1
         }
         VButton {
+            objectName: "removeImport"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.showRemoveImport
+            Layout.fillWidth: true
+            // Keeps a readable start of its label; the offset label gives way before it.
+            Layout.minimumWidth: Math.min(implicitWidth, 56)
+            Layout.maximumWidth: implicitWidth
             borderless: true
             text: bar.view.tr.t("import.remove")
             tooltip: bar.view.tr.t("import.removeTitle")
             onClicked: bar.view.removeImport()
         }
         VButton {
+            objectName: "importButton"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.showImport
             iconOnly: true
             borderless: true

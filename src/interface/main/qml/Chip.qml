@@ -9,6 +9,7 @@ Rectangle {
     required property var palette
     property string glyph
     property string text
+    property string fontFamily: "Geist Variable"
 
     implicitHeight: 26
     implicitWidth: row.implicitWidth + 20
@@ -34,7 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             color: chip.palette.muted
-            font.family: "Geist Variable"
+            font.family: chip.fontFamily
             font.pixelSize: 12
             font.weight: Font.Medium
         }

@@ -34,7 +34,6 @@ Item {
                 Sweep {
                     anchors.fill: parent
                     color: Qt.alpha(skeleton.palette.accent, 0.16)
-                    edgeColor: Qt.alpha(skeleton.palette.text, 0.07)
                     period: 1200
                     running: !skeleton.view.reducedMotion
                     visible: running

@@ -2,7 +2,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Vell.Main
 
 // The main frame: top bar, stage, bottom bar; panels, tips, update bar and notice above them.
@@ -15,7 +14,10 @@ Rectangle {
     radius: frame.view.opaque ? 0 : 12
     clip: true
     focus: true
-    Component.onCompleted: frame.view.frameShown(true)
+    Component.onCompleted: {
+        frame.view.styleWindow(frame.Window.window)
+        frame.view.frameShown(true)
+    }
     Component.onDestruction: frame.view.frameShown(false)
 
     ColumnLayout {
@@ -45,15 +47,24 @@ Rectangle {
         onClicked: frame.view.closePanel()
     }
 
-    FileDialog {
+    // Made only while open; the keyboard comes back to the frame as soon as it closes.
+    Loader {
         id: chooser
-        nameFilters: ["LRC (*.lrc *.txt)"]
-        fileMode: FileDialog.OpenFile
-        onAccepted: frame.view.importFile(chooser.selectedFile)
+        onLoaded: {
+            (chooser.item as ImportDialog).open()
+            frame.view.styleChooser()
+        }
     }
     Connections {
         target: frame.view
-        function onImportRequested(): void { chooser.open() }
+        function onChooserChanged(): void {
+            if (frame.view.chooserOpen) {
+                chooser.setSource(Qt.resolvedUrl("ImportDialog.qml"), { "view": frame.view })
+            } else {
+                chooser.source = ""
+                frame.forceActiveFocus()
+            }
+        }
     }
 
     UpdateBar {
@@ -66,6 +77,7 @@ Rectangle {
     }
 
     Notice {
+        objectName: "notice"
         store: frame.view.notices
         fontFamily: frame.view.uiFamily
         y: frame.height - 76 - height

@@ -12,6 +12,7 @@ Item {
     readonly property var palette: screen.view.palette
 
     ColumnLayout {
+        id: column
         anchors.centerIn: parent
         width: Math.min(420, screen.width - 48)
         spacing: 10
@@ -33,10 +34,11 @@ Item {
             Layout.fillWidth: true
             text: screen.view.messageTitle
             color: screen.palette.text
-            font.family: "Bricolage Grotesque Variable"
+            font.family: screen.view.displayFamily
             font.weight: Font.Bold
             font.pixelSize: 20
-            lineHeight: 1.35
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 20 * 1.35
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             Accessible.role: Accessible.Heading
@@ -46,32 +48,43 @@ Item {
             Layout.fillWidth: true
             text: screen.view.messageBody
             color: screen.palette.muted
-            font.family: "Geist Variable"
+            font.family: screen.view.uiFamily
             font.pixelSize: 14
-            lineHeight: 1.65
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 14 * 1.65
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
-        Flow {
-            Layout.fillWidth: true
+        // The buttons in one centred row, or one under the other when the row does not fit.
+        GridLayout {
+            id: buttons
+            readonly property real rowWidth: {
+                let sum = 0
+                for (let i = 0; i < choices.count; ++i) {
+                    const b = choices.itemAt(i)
+                    sum += (b ? b.implicitWidth : 0) + (i > 0 ? buttons.columnSpacing : 0)
+                }
+                return sum
+            }
+            Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            visible: screen.view.messageButtons.length > 0
-            spacing: 8
-            // Centre the wrapped row of buttons.
-            leftPadding: Math.max(0, (width - buttonsRow.implicitWidth) / 2)
-            Row {
-                id: buttonsRow
-                spacing: 8
-                Repeater {
-                    model: screen.view.messageButtons
-                    delegate: VButton {
-                        required property var modelData
-                        palette: screen.palette
-                        text: modelData.label
-                        glyph: modelData.glyph ?? ""
-                        primary: modelData.primary
-                        onClicked: screen.view.act(modelData.action)
-                    }
+            visible: choices.count > 0
+            columns: buttons.rowWidth <= column.width ? Math.max(1, choices.count) : 1
+            columnSpacing: 8
+            rowSpacing: 8
+            Repeater {
+                id: choices
+                model: screen.view.messageButtons
+                delegate: VButton {
+                    required property var modelData
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: column.width
+                    palette: screen.palette
+                    fontFamily: screen.view.uiFamily
+                    text: modelData.label
+                    glyph: modelData.glyph ?? ""
+                    primary: modelData.primary
+                    onClicked: screen.view.act(modelData.action)
                 }
             }
         }

@@ -27,7 +27,7 @@ Flickable {
             width: parent.width
             text: plain.view.tr.t("stage.plainOnly")
             color: plain.palette.muted
-            font.family: "Geist Variable"
+            font.family: plain.view.uiFamily
             font.weight: Font.Medium
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -35,6 +35,14 @@ Flickable {
             bottomPadding: 16
         }
         TextEdit {
+            id: lyricsText
+            objectName: "plainText"
+            // Line height 1.7 of the text size; TextEdit has no line height of its own.
+            readonly property real lineHeight: 0.7 * plain.view.fontSize * 1.7
+            function applyLineHeight(): void { plain.view.setLineHeight(lyricsText.textDocument, lyricsText.lineHeight) }
+            onTextChanged: lyricsText.applyLineHeight()
+            onLineHeightChanged: lyricsText.applyLineHeight()
+            Component.onCompleted: lyricsText.applyLineHeight()
             width: parent.width
             readOnly: true
             selectByMouse: true

@@ -6,7 +6,8 @@ import QtQuick
 Item {
     id: sweep
     property color color: "white"
-    property color edgeColor: "transparent"
+    // Fades to the band's own colour at no opacity, so the band has no edge over what lies below.
+    property color edgeColor: Qt.alpha(sweep.color, 0)
     property int period: 1200
     property bool running: true
     clip: true
@@ -15,8 +16,9 @@ Item {
     Rectangle {
         id: band
         width: sweep.width * 0.6
-        height: sweep.height * 3
-        y: -sweep.height
+        // Tall enough that its ends stay outside the area once tilted: only the soft sides show.
+        height: band.width + sweep.height * 3
+        y: (sweep.height - band.height) / 2
         rotation: 20
         gradient: Gradient {
             orientation: Gradient.Horizontal

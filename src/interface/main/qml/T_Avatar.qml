@@ -9,23 +9,35 @@ T.AbstractButton {
     required property var palette
     property string letter: "?"
     property string tooltip
+    property string fontFamily: "Geist Variable"
 
     implicitWidth: 30
     implicitHeight: 30
     hoverEnabled: true
+    // Taken by Tab only: a click leaves Space to the player.
+    focusPolicy: Qt.TabFocus
     Accessible.name: avatar.tooltip.length > 0 ? avatar.tooltip : avatar.letter
-    ToolTipArea { text: avatar.tooltip; hovered: avatar.hovered }
+    ToolTipArea { text: avatar.tooltip; hovered: avatar.hovered; fontFamily: avatar.fontFamily }
 
     background: Rectangle {
         radius: width / 2
         color: Qt.alpha(avatar.palette.accent, 0.24)
-        border.width: avatar.visualFocus ? 2 : 0
-        border.color: avatar.palette.accent
+
+        Rectangle {
+            // Keyboard focus: a 2 px accent ring 2 px outside the circle.
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: avatar.palette.accent
+            visible: avatar.visualFocus
+        }
     }
     contentItem: Text {
         text: avatar.letter
         color: avatar.palette.text
-        font.family: "Geist Variable"
+        font.family: avatar.fontFamily
         font.pixelSize: 12
         font.weight: Font.Bold
         horizontalAlignment: Text.AlignHCenter

@@ -6,8 +6,9 @@ import QtQuick
 Text {
     id: time
     required property var palette
+    property string fontFamily: "Geist Mono Variable"
     color: time.palette.muted
-    font.family: "Geist Mono Variable"
+    font.family: time.fontFamily
     font.pixelSize: 12
     horizontalAlignment: Text.AlignHCenter
     width: Math.max(34, implicitWidth)

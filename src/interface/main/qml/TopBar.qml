@@ -68,6 +68,7 @@ Rectangle {
         spacing: 12
 
         Wordmark {
+            objectName: "wordmark"
             palette: bar.palette
             Layout.alignment: Qt.AlignVCenter
         }
@@ -77,15 +78,19 @@ Rectangle {
             Layout.minimumWidth: 0
             spacing: 10
             Chip {
+                objectName: "sourceChip"
                 palette: bar.palette
+                fontFamily: bar.view.uiFamily
                 glyph: "music"
                 text: bar.view.sourceLabel
             }
+            // Shown while there is room for it, cut with an ellipsis when there is less.
             Text {
+                objectName: "trackTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 2
-                visible: bar.view.hasTrack && !bar.narrow
+                visible: bar.view.hasTrack
                 textFormat: Text.StyledText
                 text: "<b>" + bar.view.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
                       + bar.view.artistHtml + "</font>"
@@ -101,12 +106,14 @@ Rectangle {
 
         Chip {
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.offline
             text: bar.view.tr.t("top.offline")
         }
 
         VButton {
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.showEndDemo
             text: bar.view.tr.t("top.endDemo")
             showLabel: true
@@ -115,6 +122,7 @@ Rectangle {
 
         VButton {
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             visible: bar.view.inShell
             iconOnly: true
             glyph: "pip"
@@ -124,7 +132,9 @@ Rectangle {
         }
 
         VButton {
+            objectName: "displayButton"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             glyph: "sliders"
             text: bar.view.tr.t("top.display")
             showLabel: !bar.narrow
@@ -134,7 +144,9 @@ Rectangle {
         }
 
         T_Avatar {
+            objectName: "avatar"
             palette: bar.palette
+            fontFamily: bar.view.uiFamily
             letter: bar.view.avatarLetter
             tooltip: bar.view.avatarTooltip
             onClicked: bar.view.togglePanel("account")

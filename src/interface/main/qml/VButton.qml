@@ -18,9 +18,12 @@ T.AbstractButton {
     property string tooltip
     property real glyphSize: 16
     property int buttonHeight: 32
+    property string fontFamily: "Geist Variable"
 
     implicitHeight: button.buttonHeight
     implicitWidth: button.iconOnly ? button.buttonHeight : button.implicitContentWidth + 24
+    leftPadding: button.iconOnly ? 0 : 12
+    rightPadding: button.iconOnly ? 0 : 12
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
     opacity: button.enabled ? 1 : 0.4
@@ -28,7 +31,7 @@ T.AbstractButton {
     Behavior on scale { NumberAnimation { duration: 100 } }
     Accessible.name: button.text.length > 0 ? button.text : button.tooltip
     Accessible.description: button.tooltip
-    ToolTipArea { text: button.tooltip; hovered: button.hovered }
+    ToolTipArea { text: button.tooltip; hovered: button.hovered; fontFamily: button.fontFamily }
 
     background: Rectangle {
         radius: height / 2
@@ -52,25 +55,40 @@ T.AbstractButton {
         }
     }
 
+    readonly property bool hasGlyph: button.glyph.length > 0
+    readonly property bool hasLabel: !button.iconOnly && button.showLabel && button.text.length > 0
+    readonly property real glyphPart: button.hasGlyph ? button.glyphSize + (button.hasLabel ? 6 : 0) : 0
+    TextMetrics {
+        id: labelMetrics
+        text: button.text
+        font.family: button.fontFamily
+        font.pixelSize: 13
+        font.weight: button.primary ? Font.DemiBold : Font.Medium
+    }
+
+    // When the bar has less room than the label wants, the label ends in an ellipsis. The natural
+    // width comes from the metrics, not from the label, which the ellipsis shortens.
     contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
+        implicitWidth: button.glyphPart + (button.hasLabel ? Math.ceil(labelMetrics.advanceWidth) + 1 : 0)
+        implicitHeight: Math.max(button.glyphSize, labelMetrics.height)
         Row {
             anchors.centerIn: parent
             spacing: 6
             Glyph {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: button.glyph.length > 0
+                visible: button.hasGlyph
                 name: button.glyph
                 size: button.glyphSize
                 color: button.primary ? button.palette.onAccent : button.palette.text
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: !button.iconOnly && button.showLabel && button.text.length > 0
+                visible: button.hasLabel
+                width: Math.min(Math.ceil(labelMetrics.advanceWidth) + 1, Math.max(0, button.availableWidth - button.glyphPart))
+                elide: Text.ElideRight
                 text: button.text
                 color: button.primary ? button.palette.onAccent : button.palette.text
-                font.family: "Geist Variable"
+                font.family: button.fontFamily
                 font.pixelSize: 13
                 font.weight: button.primary ? Font.DemiBold : Font.Medium
             }
