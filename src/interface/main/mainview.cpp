@@ -7,11 +7,12 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
-#include "interface/settings/settingsstore.h"
-#include "interface/settings/themepalette.h"
+#include "interface/main/overlaylink.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -126,11 +127,13 @@ void MainView::frameShown(bool shown)
     if (shown) {
         nowPlaying->followNowPlaying();
         followOverlay();
+        m_overlayLink = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
         nowPlaying->stopFollowing();
         QObject::disconnect(m_overlaySubscription);
+        m_overlayLink.reset();
     }
 }
 

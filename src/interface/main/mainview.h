@@ -3,9 +3,9 @@
 
 #include "interface/i18n/translator.h"
 #include "interface/main/notices.h"
-#include "interface/settings/themepalette.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
+#include "interface/settings/themepalette.h"
 
 #include <QColor>
 #include <QObject>
@@ -22,6 +22,7 @@ namespace vell {
 
 class LyricsStore;
 class NowPlayingStore;
+class OverlayLink;
 class SettingsStore;
 
 // The main window's view model: every value its QML binds to, computed from the stores, and
@@ -223,6 +224,7 @@ private:
     QList<QPointer<QQuickItem>> m_lineItems;
     bool m_frameShown = false;
     QMetaObject::Connection m_overlaySubscription;
+    std::unique_ptr<OverlayLink> m_overlayLink;
 };
 
 } // namespace vell
