@@ -12,17 +12,18 @@ Item {
     readonly property bool narrow: width <= 720
     readonly property var palette: synced.view.palette
     readonly property real side: synced.narrow ? 20 : 48
-    readonly property int current: synced.view.currentIndex
+    readonly property LyricDriver driver: synced.view.driver
+    readonly property int current: synced.driver.currentIndex
 
     // The line to show: the current one, or the first while none is current.
     readonly property Item shownLine: lines.count > 0 ? lines.itemAt(Math.max(0, synced.current)) : null
     readonly property real targetShift: synced.shownLine
         ? Math.round(0.42 * synced.height - (synced.shownLine.y + synced.shownLine.height / 2)) : 0
 
-    // Runs once per display frame while the song plays, and stops when nothing moves.
+    // One step per display frame while a segment fills; between them the driver sleeps.
     FrameAnimation {
-        running: synced.visible && synced.view.ticking
-        onTriggered: synced.view.tick()
+        running: synced.visible && synced.driver.filling
+        onTriggered: synced.driver.step()
     }
 
     Column {
@@ -74,7 +75,7 @@ Item {
                         sungColor: synced.palette.sung
                         unsungColor: synced.palette.unsung
                         fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
-                        Component.onCompleted: synced.view.registerLine(line.index, original)
+                        Component.onCompleted: synced.driver.attachLine(line.index, original)
                     }
                     Text {
                         id: translation
