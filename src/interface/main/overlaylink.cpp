@@ -20,10 +20,16 @@ OverlayLink::OverlayLink(
 {
     if (!m_bridge || !m_bridge->inShell())
         return;
-    connect(settings, &SettingsStore::changed, this, [this] {
-        m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
-        send(false);
-    });
+    // Queued: the store writes its entry after telling its observers, and the overlay reloads
+    // from that entry.
+    connect(
+        settings, &SettingsStore::changed, this,
+        [this] {
+            if (m_bridge)
+                m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
+        },
+        Qt::QueuedConnection);
+    connect(settings, &SettingsStore::changed, this, [this] { send(false); });
     connect(nowPlaying, &NowPlayingStore::changed, this, [this] { send(false); });
     connect(lyrics, &LyricsStore::changed, this, [this] { send(false); });
     m_bridge->listen(u"vell:hello"_s, this, [this](const Json &) { send(true); });

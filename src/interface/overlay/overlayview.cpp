@@ -40,6 +40,16 @@ OverlayView::OverlayView(QObject *parent)
     m_saveTimer.setInterval(SaveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, &OverlayView::savePosition);
     connect(&m_toolbar, &OverlayToolbar::shownChanged, this, &OverlayView::toolbarChanged);
+    // One item draws whichever line is shown; it follows the current line.
+    connect(&m_driver, &LyricDriver::currentIndexChanged, this, [this] {
+        const int current = m_driver.currentIndex();
+        if (current == m_current)
+            return;
+        m_current = current;
+        if (m_line && current >= 0)
+            m_driver.attachLine(current, m_line);
+        Q_EMIT shownChanged();
+    });
 }
 
 OverlayView::~OverlayView()
@@ -55,6 +65,9 @@ void OverlayView::setRoot(Interface *root)
     if (root == m_root)
         return;
     m_root = root;
+    Q_EMIT trChanged();
+    Q_EMIT lookChanged();
+    Q_EMIT contentChanged();
 }
 
 void OverlayView::setWindow(QQuickWindow *window)
@@ -73,6 +86,9 @@ void OverlayView::setWindow(QQuickWindow *window)
                 applyHeight();
             }
         });
+    if (m_window)
+        // A hidden overlay sings nothing.
+        connect(m_window, &QWindow::visibleChanged, this, &OverlayView::feedDriver);
     Q_EMIT windowChanged();
     applyHeight();
     // Restored once the start-up placement of the backend has run (it runs before the loop).
@@ -89,6 +105,10 @@ void OverlayView::componentComplete()
 void OverlayView::wire()
 {
     m_wired = true;
+    m_driver.setPositionSource(
+        [np = QPointer<NowPlayingStore>(m_root->nowPlaying())] { return np ? np->position() : 0.0; });
+    connect(this, &OverlayView::linesChanged, this, &OverlayView::feedDriver);
+    connect(this, &OverlayView::contentChanged, this, &OverlayView::feedDriver);
     m_settings = std::make_unique<OverlaySettingsStore>(m_root->store());
     connect(m_settings.get(), &OverlaySettingsStore::changed, this, [this] {
         Q_EMIT lookChanged();
@@ -109,15 +129,10 @@ void OverlayView::wire()
     });
 
     NowPlayingStore *np = m_root->nowPlaying();
+    // Every report may move the clock: contentChanged feeds the driver, which steps.
     connect(np, &NowPlayingStore::changed, this, [this] {
         Q_EMIT contentChanged();
         Q_EMIT shownChanged();
-    });
-    connect(np, &NowPlayingStore::songChanged, this, [this] {
-        m_current = -1;
-        Q_EMIT contentChanged();
-        Q_EMIT shownChanged();
-        Q_EMIT linesChanged();
     });
 
     Bridge *bridge = m_root->bridge();
@@ -151,7 +166,6 @@ void OverlayView::wire()
             if (lines == m_previewLines)
                 return;
             m_previewLines = std::move(lines);
-            m_current = -1;
             Q_EMIT contentChanged();
             Q_EMIT shownChanged();
             Q_EMIT linesChanged();
@@ -184,8 +198,6 @@ void OverlayView::setMirror(LinesMirror mirror)
     const bool linesMoved = mirror.song != m_mirror.song || mirror.lines != m_mirror.lines;
     const bool offsetMoved = mirror.offset != m_mirror.offset;
     m_mirror = std::move(mirror);
-    if (linesMoved)
-        m_current = -1;
     Q_EMIT contentChanged();
     Q_EMIT shownChanged();
     if (linesMoved || offsetMoved)
@@ -234,12 +246,23 @@ const MirroredLine *OverlayView::lineAt(int index) const
     return &list->at(index);
 }
 
-void OverlayView::setCurrentIndex(int index)
+void OverlayView::attachLine(LyricLine *line)
 {
-    if (index == m_current)
+    m_line = line;
+    if (m_current >= 0)
+        m_driver.attachLine(m_current, line);
+}
+
+void OverlayView::feedDriver()
+{
+    if (!m_root)
         return;
-    m_current = index;
-    Q_EMIT shownChanged();
+    const auto &clock = m_root->nowPlaying()->state().clock;
+    m_driver.setLines(lines());
+    m_driver.setOffset(lyricTime() - m_root->nowPlaying()->position());
+    m_driver.setPlaying(clock && clock->playing);
+    m_driver.setActive(content() == u"lines" && (preview() || (m_window && m_window->isVisible())));
+    m_driver.step();
 }
 
 Translator *OverlayView::tr() const
@@ -462,13 +485,17 @@ void OverlayView::close()
     m_root->bridge()->callCommand(u"overlay_set_visible"_s, std::move(args));
 }
 
-void OverlayView::pointerMoved()
+void OverlayView::pointerMoved(QPointF at)
 {
+    if (m_pointer == at)
+        return;
+    m_pointer = at;
     m_toolbar.pointerMoved();
 }
 
 void OverlayView::pointerLeft()
 {
+    m_pointer.reset();
     m_toolbar.pointerLeft();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interface/i18n/translator.h"
+#include "interface/learn/view/lyricdriver.h"
 #include "interface/overlay/linesmirror.h"
 #include "interface/overlay/overlaysettings.h"
 #include "interface/overlay/overlaytoolbar.h"
@@ -36,6 +37,8 @@ class OverlayView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool preview READ preview CONSTANT)
     Q_PROPERTY(vell::Translator *tr READ tr NOTIFY trChanged)
+    // Lyric time, current line and fill of the shown line.
+    Q_PROPERTY(vell::LyricDriver *driver READ driver CONSTANT)
 
     // Look
     Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
@@ -86,6 +89,7 @@ public:
 
     bool preview() const { return m_root && !m_root->inShell(); }
     Translator *tr() const;
+    LyricDriver *driver() { return &m_driver; }
 
     OverlaySettingsStore *settings() const { return m_settings.get(); }
     int fontSize() const;
@@ -139,7 +143,9 @@ public:
     Q_INVOKABLE void close();
 
     // Pointer over the overlay and its toolbar.
-    Q_INVOKABLE void pointerMoved();
+    // `at` in window coordinates: the scene sends hover again when it changes under a pointer at
+    // rest, and only real movement counts.
+    Q_INVOKABLE void pointerMoved(QPointF at);
     Q_INVOKABLE void pointerLeft();
     Q_INVOKABLE void toolbarEntered();
     Q_INVOKABLE void toolbarLeft();
@@ -152,8 +158,8 @@ public:
     // The content's height changed: the window follows when it differs by more than a pixel.
     Q_INVOKABLE void fitHeight(qreal height);
 
-    // The line that became current (-1: none); the per-frame driver reports it.
-    void setCurrentIndex(int index);
+    // The item that draws the shown line; the driver keeps its time while a line is current.
+    Q_INVOKABLE void attachLine(vell::LyricLine *line);
 
 Q_SIGNALS:
     void windowChanged();
@@ -176,6 +182,7 @@ private:
     const MirroredLine *lineAt(int index) const;
     const QList<MirroredLine> *mirroredLines() const;
     int shownIndex() const { return std::max(0, m_current); }
+    void feedDriver();
 
     QPointer<Interface> m_root;
     QPointer<QQuickWindow> m_window;
@@ -184,6 +191,8 @@ private:
     QList<MirroredLine> m_previewLines;
     LinesMirror m_mirror;
     OverlayToolbar m_toolbar;
+    LyricDriver m_driver;
+    QPointer<LyricLine> m_line;
     bool m_locked = false;
     int m_current = -1;
     bool m_wired = false;
@@ -191,6 +200,7 @@ private:
     qreal m_contentHeight = 0;
     qreal m_appliedHeight = -1;
     QTimer m_saveTimer;
+    std::optional<QPointF> m_pointer;
     bool m_manualDrag = false;
     QPointF m_dragGrab; // pointer minus window corner, logical
 };

@@ -11,6 +11,7 @@ Rectangle {
     required property OverlayView view
     readonly property real size: box.view.fontSize
 
+    objectName: "lyricBox"
     color: box.view.backing
     radius: 16
     implicitHeight: rows.height + 12 + 14
@@ -39,6 +40,7 @@ Rectangle {
             rubyVisible: box.view.ruby
             marksVisible: true
             fill: box.view.currentIndex >= 0 ? LyricLine.Current : LyricLine.Future
+            Component.onCompleted: box.view.attachLine(sung)
         }
         OutlinedText {
             objectName: "translation"
@@ -97,6 +99,7 @@ Rectangle {
     }
 
     MouseArea {
+        objectName: "dragHandle"
         anchors.fill: parent
         cursorShape: box.view.locked ? Qt.ArrowCursor : pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
         onPressed: mouse => box.view.dragStart(mapToGlobal(mouse.x, mouse.y))

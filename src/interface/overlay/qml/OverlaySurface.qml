@@ -18,6 +18,12 @@ Item {
         window: surface.Window.window
     }
 
+    // Display frames only while a syllable fills; the driver sleeps between them.
+    FrameAnimation {
+        running: surface.visible && view.driver.filling
+        onTriggered: view.driver.step()
+    }
+
     Column {
         id: content
         spacing: 6
@@ -39,7 +45,7 @@ Item {
 
     // Movement anywhere over the overlay shows the toolbar; leaving it starts the short delay.
     HoverHandler {
-        onPointChanged: if (hovered) view.pointerMoved()
+        onPointChanged: if (hovered) view.pointerMoved(point.scenePosition)
         onHoveredChanged: if (!hovered) view.pointerLeft()
     }
 }

@@ -36,7 +36,9 @@ Rectangle {
         color: "#f4f4f5"
         font.family: "Geist Variable"
         font.weight: Font.DemiBold
-        font.pixelSize: 11.5
+        // 11.5 pixels: pixel sizes are whole, so a 12-pixel text drawn a little smaller.
+        font.pixelSize: 12
+        scale: 11.5 / 12
     }
 
     HoverHandler { id: hover }
