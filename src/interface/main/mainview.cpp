@@ -123,6 +123,9 @@ void MainView::wire()
     });
     sendTrayLabels();
     updateScreen();
+    // The frame may have appeared before the lyrics store existed.
+    if (m_frameShown && !m_overlayLink)
+        m_overlayLink = std::make_unique<OverlayLink>(bridge, settings, nowPlaying, m_lyrics.get());
 }
 
 void MainView::frameShown(bool shown)
@@ -134,7 +137,9 @@ void MainView::frameShown(bool shown)
     if (shown) {
         nowPlaying->followNowPlaying();
         followOverlay();
-        m_overlayLink = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
+        if (m_lyrics)
+            m_overlayLink
+                = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
