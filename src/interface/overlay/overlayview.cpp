@@ -177,6 +177,10 @@ void OverlayView::wire()
         np->followNowPlaying();
         np->setDemo(true);
     }
+    // Bindings were first evaluated before the stored look was read.
+    Q_EMIT lookChanged();
+    Q_EMIT contentChanged();
+    Q_EMIT shownChanged();
 }
 
 void OverlayView::applyStatus(const Json &status)

@@ -115,7 +115,9 @@ int main(int argc, char **argv)
         });
         keep->start(200);
     }
-    std::fprintf(stderr, "overlay up\n");
+    if (auto *view = window->findChild<vell::OverlayView *>())
+        std::fprintf(stderr, "overlay up: %s backing %s\n", view->themeBacking() ? "theme" : "black",
+            qPrintable(view->backing().name(QColor::HexArgb)));
     const int code = QApplication::exec();
     delete window;
     return code;

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void toolbarGrowsTheWindowAndLockHidesIt();
     void buttonsSendCommandsAndStepTheStore();
     void settingsReloadRecolours();
+    void storedLookAppliesAtStart();
     void rememberedPositionComesBackOnScreen();
 
 private:
@@ -347,6 +348,18 @@ void TestOverlayWindow::settingsReloadRecolours()
     QCOMPARE(m_view->sungColor(), QColor(u"#FF7C95"_s));
     QCOMPARE(m_view->textColor(), QColor(u"#F4F4F5"_s));
     QCOMPARE(m_view->shadowColor(), QColor(0, 0, 0, 179));
+}
+
+void TestOverlayWindow::storedLookAppliesAtStart()
+{
+    m_kv->set(u"vell.overlay"_s,
+        uR"({"state":{"alpha":70,"fontSize":40,"base":"theme","outline":true,"showTr":true,"showNext":true},"version":1})"_s);
+    m_main->settings()->set(u"theme"_s, u"milk"_s);
+    QVERIFY(openOverlay());
+    QColor expected(u"#F5F5F7"_s);
+    expected.setAlphaF(0.7);
+    QCOMPARE(child("lyricBox")->property("color").value<QColor>(), expected);
+    QCOMPARE(child("note")->property("color").value<QColor>(), QColor(u"#5F5F69"_s));
 }
 
 void TestOverlayWindow::rememberedPositionComesBackOnScreen()
