@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "interface/bridge/previewbridge.h"
 #include "interface/main/overlaylink.h"
 #include "interface/overlay/overlayposition.h"
 #include "interface/overlay/overlayview.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void buttonsSendCommandsAndStepTheStore();
     void settingsReloadRecolours();
     void storedLookAppliesAtStart();
+    void previewSingsTheDemoAtTheBottom();
     void rememberedPositionComesBackOnScreen();
 
 private:
@@ -360,6 +362,32 @@ void TestOverlayWindow::storedLookAppliesAtStart()
     expected.setAlphaF(0.7);
     QCOMPARE(child("lyricBox")->property("color").value<QColor>(), expected);
     QCOMPARE(child("note")->property("color").value<QColor>(), QColor(u"#5F5F69"_s));
+}
+
+void TestOverlayWindow::previewSingsTheDemoAtTheBottom()
+{
+    vell::PreviewBridge preview(vell::Deployment::production(), u"overlay"_s);
+    m_root = std::make_unique<vell::Interface>(&preview, m_kv.get(), true);
+    m_engine = std::make_unique<QQmlEngine>();
+    m_window = m_root->createWindow(*m_engine);
+    QVERIFY(m_window);
+    m_window->resize(1000, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_view = m_window->findChild<vell::OverlayView *>();
+    QVERIFY(m_view && m_view->preview());
+    // No main window to mirror: the demo plays and its lyrics are found here.
+    QTRY_COMPARE(m_view->content(), u"lines"_s);
+    QCOMPARE(m_window->height(), 600);
+    const QRectF box = child("lyricBox")->mapRectToScene(QRectF(QPointF(), child("lyricBox")->size()));
+    QCOMPARE(box.left(), 100.0);
+    QCOMPARE(box.right(), 900.0);
+    QCOMPARE(box.bottom(), 600.0 - 60);
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+    m_engine.reset();
+    m_root.reset();
 }
 
 void TestOverlayWindow::rememberedPositionComesBackOnScreen()
