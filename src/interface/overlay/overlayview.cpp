@@ -129,10 +129,16 @@ void OverlayView::wire()
     });
 
     NowPlayingStore *np = m_root->nowPlaying();
-    // Every report may move the clock: contentChanged feeds the driver, which steps.
+    // A report about the same song only moves the clock: the driver steps, nothing is redrawn.
     connect(np, &NowPlayingStore::changed, this, [this] {
-        Q_EMIT contentChanged();
-        Q_EMIT shownChanged();
+        const QStringList seen { content(), noteTitle(), noteArtist(), m_root->nowPlaying()->songKey() };
+        if (seen != m_seen) {
+            m_seen = seen;
+            Q_EMIT contentChanged();
+            Q_EMIT shownChanged();
+        } else {
+            feedDriver();
+        }
     });
 
     Bridge *bridge = m_root->bridge();

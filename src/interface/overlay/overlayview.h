@@ -195,6 +195,7 @@ private:
     QPointer<LyricLine> m_line;
     bool m_locked = false;
     int m_current = -1;
+    QStringList m_seen; // what the last report changed on screen
     bool m_wired = false;
     bool m_positionRestored = false;
     qreal m_contentHeight = 0;
