@@ -40,20 +40,26 @@ Item {
         const to = Math.round(item.y + item.height / 2 - 0.42 * synced.height)
         if (!animate || synced.view.reducedMotion) {
             slide.stop()
+            synced.shift = to
             column.contentY = to
         } else if (slide.to !== to || !slide.running) {
+            slide.from = synced.shift
             slide.to = to
             slide.restart()
         }
     }
+    // The glide in whole pixels: the software scene graph copies text that sits on the pixel grid
+    // straight, and resamples text that does not.
+    property real shift: 0
+    Binding { target: column; property: "contentY"; value: Math.round(synced.shift) }
     onCurrentChanged: synced.glide(true)
     onHeightChanged: synced.glide(false)
     Component.onCompleted: synced.glide(false)
 
     NumberAnimation {
         id: slide
-        target: column
-        property: "contentY"
+        target: synced
+        property: "shift"
         duration: 520
         easing.type: Easing.BezierSpline
         easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
@@ -62,7 +68,7 @@ Item {
     ListView {
         id: column
         x: synced.side
-        width: synced.width - 2 * synced.side
+        width: Math.round(synced.width - 2 * synced.side)
         height: synced.height
         interactive: false
         // Room to place the first line at 42 % and the last one too.
@@ -70,7 +76,7 @@ Item {
         bottomMargin: synced.height
         // Lines half a stage beyond either edge exist, so that a glide never waits for one.
         cacheBuffer: Math.max(0, Math.round(synced.height / 2))
-        spacing: 0.8 * synced.view.fontSize
+        spacing: Math.round(0.8 * synced.view.fontSize)
         model: synced.view.lines
         onCountChanged: synced.glide(false)
         onWidthChanged: Qt.callLater(synced.glide, false)
@@ -82,7 +88,7 @@ Item {
             readonly property bool isCurrent: line.index === synced.current
             readonly property bool isPast: line.index < synced.current
             width: column.width
-            height: rows.implicitHeight
+            height: Math.ceil(rows.implicitHeight)
             opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
             Behavior on opacity { NumberAnimation { duration: 400 } }
             Accessible.role: Accessible.Button
