@@ -53,8 +53,10 @@ Item {
     readonly property bool filled: glyph.filledPaths[glyph.name] !== undefined
 
     Shape {
-        // Multisampling gives the paths smooth edges at these small sizes.
-        layer.enabled: true
+        // Multisampling gives the paths smooth edges on a GPU. The software scene graph paints shapes
+        // antialiased by itself, and its layers grab their content again on every frame the window
+        // draws, so there the shape draws directly.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.smooth: true
         scale: glyph.size / 24
