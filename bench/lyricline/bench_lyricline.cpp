@@ -111,6 +111,22 @@ void BM_Layout(benchmark::State &state)
 }
 BENCHMARK(BM_Layout);
 
+// One unbroken word far wider than the line, broken between characters: time grows with its length.
+void BM_LayoutLongWord(benchmark::State &state)
+{
+    QString word;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        word.append(QChar(u'a' + char16_t(i * 7 % 26)));
+    vell::LyricLayoutInput input;
+    input.segments = { { word, 0, 1, {} } };
+    input.font = fixture->line->font();
+    input.width = 1000;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vell::layoutLyricLine(input));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LayoutLongWord)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
+
 void BM_Rasterise(benchmark::State &state)
 {
     bool flip = false;

@@ -4,6 +4,7 @@
 
 #include "backend/shell/backend.h"
 #include "backend/shell/identity.h"
+#include "backend/shell/scenegraph.h"
 #include "backend/shell/singleinstance.h"
 #include "interface/root/interface.h"
 #include "interface/shellbridge/shellbridge.h"
@@ -80,12 +81,14 @@ QString Program::start()
     QGuiApplication::setWindowIcon(artwork::appIcon());
 #endif
     QQuickStyle::setStyle(u"Basic"_s);
+    // Where OpenGL is itself software (Xvfb, VMs, fallback drivers) the software scene graph,
+    // which redraws by dirty region, costs a tenth of a GL window repainted every frame.
 #ifndef Q_OS_MACOS
-    // Off macOS the surfaces are opaque text and shapes, which the software scene graph redraws
-    // by dirty region; the OpenGL renderer repaints the whole window every frame, and where GL
-    // is itself software (Xvfb, VMs, many laptops on fallback drivers) that costs ten times the
-    // CPU while a song plays.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const bool userChose
+        = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    const QString glRenderer = userChose || !backend::mayHaveGpu() ? QString() : backend::probeOpenGLRenderer();
+    if (backend::chooseSceneGraph(userChose, glRenderer) == backend::SceneGraph::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 #endif
     m_store = std::make_unique<KeyValueStore>();
     m_mainBridge = std::make_unique<ShellBridge>(m_backend.get(), u"main"_s);

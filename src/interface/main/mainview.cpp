@@ -9,6 +9,7 @@
 #include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
+#include "interface/main/overlaylink.h"
 #include "interface/main/portalchooser.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -53,7 +54,12 @@ QVariantMap button(const QString &action, const QString &label, bool primary, co
 
 MainView::MainView(QObject *parent)
     : QObject(parent)
-{ }
+{
+    m_clockWake.setSingleShot(true);
+    m_clockWake.setTimerType(Qt::PreciseTimer);
+    connect(&m_clockWake, &QTimer::timeout, this, &MainView::updateClock);
+    connect(&m_driver, &LyricDriver::currentIndexChanged, this, &MainView::currentIndexChanged);
+}
 
 MainView::~MainView()
 {
@@ -81,6 +87,8 @@ void MainView::wire()
     NowPlayingStore *nowPlaying = m_root->nowPlaying();
     Bridge *bridge = m_root->bridge();
     const Deployment deployment = m_root->deployment();
+
+    m_driver.setPositionSource([nowPlaying] { return nowPlaying->position(); });
 
     auto client = std::make_shared<LrclibClient>(bridge, deployment);
     m_lyrics = std::make_unique<LyricsStore>(
@@ -129,6 +137,9 @@ void MainView::wire()
     applyToolkitLook();
     applyToolkitLanguage();
     updateScreen();
+    // The frame may have appeared before the lyrics store existed.
+    if (m_frameShown && !m_overlayLink)
+        m_overlayLink = std::make_unique<OverlayLink>(bridge, settings, nowPlaying, m_lyrics.get());
 }
 
 namespace {
@@ -272,11 +283,15 @@ void MainView::frameShown(bool shown)
     if (shown) {
         nowPlaying->followNowPlaying();
         followOverlay();
+        if (m_lyrics)
+            m_overlayLink
+                = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
         nowPlaying->stopFollowing();
         QObject::disconnect(m_overlaySubscription);
+        m_overlayLink.reset();
     }
 }
 
@@ -567,7 +582,7 @@ void MainView::updateScreen()
     const stage::Screen next = stage::choose(in);
     if (next != m_screen) {
         m_screen = next;
-        m_currentIndex = -2;
+        m_driver.setActive(m_screen == stage::Screen::Synced);
         Q_EMIT screenChanged();
     } else if (m_screen == stage::Screen::Access) {
         Q_EMIT screenChanged(); // the list of players may have changed
@@ -689,8 +704,8 @@ void MainView::updateLines()
     if (lines == m_lines)
         return;
     m_lines = lines;
-    m_lineItems.clear();
-    m_currentIndex = -2;
+    m_driver.setLines(
+        lyricsAreForThisSong() && m_lyrics->state().timed ? *m_lyrics->state().timed : QList<TimedLine>());
     Q_EMIT linesChanged();
     tick();
 }
@@ -702,16 +717,13 @@ double MainView::lyricTime() const
     return m_root->nowPlaying()->position() + offset();
 }
 
-void MainView::registerLine(int index, QObject *line)
+void MainView::setProgressSteps(int steps)
 {
-    if (index < 0)
+    steps = std::clamp(steps, 1, 100000);
+    if (steps == m_progressSteps)
         return;
-    if (m_lineItems.size() <= index)
-        m_lineItems.resize(index + 1);
-    auto *item = qobject_cast<QQuickItem *>(line);
-    m_lineItems[index] = item;
-    if (index == m_currentIndex && item)
-        item->setProperty("time", lyricTime());
+    m_progressSteps = steps;
+    tick();
 }
 
 void MainView::setLineHeight(QQuickTextDocument *document, double pixels)
@@ -738,20 +750,16 @@ void MainView::tick()
 {
     if (!m_root)
         return;
+    m_driver.setOffset(offset());
+    m_driver.setPlaying(playing());
+    m_driver.step();
+    updateClock();
+}
+
+void MainView::updateClock()
+{
     const NowPlayingStore *np = m_root->nowPlaying();
     const double position = np->position();
-    const double t = position + offset();
-
-    if (m_screen == stage::Screen::Synced && m_lyrics && m_lyrics->state().timed) {
-        const int current = int(currentLineIndex(*m_lyrics->state().timed, t));
-        if (current != m_currentIndex) {
-            m_currentIndex = current;
-            Q_EMIT currentIndexChanged();
-        }
-        if (current >= 0 && current < m_lineItems.size() && m_lineItems[current])
-            m_lineItems[current]->setProperty("time", t);
-    }
-
     const auto &track = np->state().track;
     const double clamped = track ? std::max(0.0, position) : 0.0;
     const auto second = qint64(std::floor(clamped));
@@ -760,14 +768,24 @@ void MainView::tick()
         m_elapsedText = format::clock(clamped);
         Q_EMIT elapsedChanged();
     }
-    // A thousandth is under a pixel of any bar this window can draw; finer steps would only
-    // redraw the bar at every frame.
-    const double progress
-        = track && track->duration > 0 ? std::round(std::min(1.0, clamped / track->duration) * 1000) / 1000 : 0.0;
+    const double duration = track ? track->duration : 0.0;
+    const double steps = double(m_progressSteps);
+    const double progress = duration > 0 ? std::floor(std::min(1.0, clamped / duration) * steps) / steps : 0.0;
     if (progress != m_progress) {
         m_progress = progress;
         Q_EMIT progressChanged();
     }
+
+    // Sleep until the next whole second or the next step of the bar, whichever comes first.
+    m_clockWake.stop();
+    if (!track || !playing())
+        return;
+    double next = std::floor(clamped) + 1 - clamped;
+    if (duration > 0 && progress < 1) {
+        const double stepLength = duration / steps;
+        next = std::min(next, (std::floor(clamped / stepLength) + 1) * stepLength - clamped);
+    }
+    m_clockWake.start(int(std::ceil(std::max(0.0, next) * 1000.0)) + 1);
 }
 
 void MainView::clickLine(int index)

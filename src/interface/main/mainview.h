@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interface/i18n/translator.h"
+#include "interface/learn/view/lyricdriver.h"
 #include "interface/main/notices.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
@@ -15,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -25,6 +27,7 @@ namespace vell {
 class LyricsStore;
 class PortalChooser;
 class NowPlayingStore;
+class OverlayLink;
 class SettingsStore;
 
 // The main window's view model: every value its QML binds to, computed from the stores, and
@@ -98,7 +101,10 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString plainText READ plainText NOTIFY lyricsChanged)
     Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(bool ticking READ ticking NOTIFY trackChanged)
+    Q_PROPERTY(vell::LyricDriver *driver READ driver CONSTANT)
+    // Steps of the progress bar over the whole song (about its width in pixels): the clock wakes for the
+    // next step and the next second, never more often.
+    Q_PROPERTY(int progressSteps READ progressSteps WRITE setProgressSteps NOTIFY progressChanged)
 
 public:
     explicit MainView(QObject *parent = nullptr);
@@ -165,15 +171,17 @@ public:
     bool analyzing() const { return false; }
     QString plainText() const;
     QVariantList lines() const { return m_lines; }
-    int currentIndex() const { return m_currentIndex; }
-    bool ticking() const { return playing(); }
+    int currentIndex() const { return m_driver.currentIndex(); }
+    LyricDriver *driver() { return &m_driver; }
+    int progressSteps() const { return m_progressSteps; }
+    void setProgressSteps(int steps);
 
     LyricsStore *lyrics() const { return m_lyrics.get(); }
     double lyricTime() const;
 
-    // Per-frame step of the synced view and of the bottom bar's time and progress.
+    // Brings the stage's lines and the bottom bar's time and progress up to the clock, and sets the
+    // wake-up for the next second or progress step.
     Q_INVOKABLE void tick();
-    Q_INVOKABLE void registerLine(int index, QObject *line);
     // Gives every paragraph of a text document the same line height, in pixels.
     Q_INVOKABLE void setLineHeight(QQuickTextDocument *document, double pixels);
     Q_INVOKABLE void clickLine(int index);
@@ -237,6 +245,7 @@ private:
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
+    void updateClock();
     void followOverlay();
     double offset() const;
     QString messageText(const QString &part) const;
@@ -258,8 +267,9 @@ private:
     double m_progress = 0;
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
-    int m_currentIndex = -2; // nothing remembered: the first frame always runs the change step
-    QList<QPointer<QQuickItem>> m_lineItems;
+    LyricDriver m_driver;
+    QTimer m_clockWake;
+    int m_progressSteps = 1000;
     bool m_frameShown = false;
     bool m_chooserOpen = false;
     bool m_portalOpen = false;
@@ -267,6 +277,7 @@ private:
     PortalChooser *m_portal = nullptr;
     QStringList m_chooserModules { QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel") };
     QMetaObject::Connection m_overlaySubscription;
+    std::unique_ptr<OverlayLink> m_overlayLink;
 };
 
 } // namespace vell

@@ -32,6 +32,9 @@ Item {
         "plus": "M12 5v14 M5 12h14",
         "lock": "M6 11h12v10H6z M8 11V7a4 4 0 0 1 8 0v4",
         "unlock": "M6 11h12v10H6z M8 11V7a4 4 0 0 1 7.5-2",
+        "drop": "M12 2.5C9.5 6.5 5 10 5 14.5a7 7 0 0 0 14 0C19 10 14.5 6.5 12 2.5z",
+        "translate": "M5 8l6 6 M4 14l6-6 2-3 M2 5h12 M7 2h1 M22 22l-5-10-5 10 M14 18h6",
+        "app-window": "M4 4h16a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2z M2 8h20 M6 4v4 M10 4v4",
         "arrows-circle": "M20 11a8 8 0 0 0-14.5-4.5 M4 4v4h4 M4 13a8 8 0 0 0 14.5 4.5 M20 20v-4h-4",
         "user": "M12 12a4 4 0 1 0 0-8a4 4 0 1 0 0 8z M4 21a8 8 0 0 1 16 0",
         "text-size": "M4 7V5h11v2 M9.5 5v14 M7 19h5 M14 13v-1h7v1 M17.5 12v7 M16 19h3",
@@ -43,13 +46,17 @@ Item {
         "skip-back-filled": "M19 5.5v13a1 1 0 0 1-1.55.83L8 13v6H5V5h3v6l9.45-6.33A1 1 0 0 1 19 5.5z",
         "skip-forward-filled": "M5 5.5v13a1 1 0 0 0 1.55.83L16 13v6h3V5h-3v6L6.55 4.67A1 1 0 0 0 5 5.5z",
         "check-filled": "M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z M10.6 16.2l-4.1-4.1 1.4-1.4 2.7 2.7 5.6-5.6 1.4 1.4z",
-        "alert-filled": "M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z M11 6.5h2v7h-2z M11 15.5h2v2h-2z"
+        "alert-filled": "M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z M11 6.5h2v7h-2z M11 15.5h2v2h-2z",
+        "drop-half-filled": "M12 2.5C9.5 6.5 5 10 5 14.5a7 7 0 0 0 14 0C19 10 14.5 6.5 12 2.5z M12 5.8C10 8.8 7 11.6 7 14.5a5 5 0 0 0 10 0C17 11.6 14 8.8 12 5.8z M12 5.8C10 8.8 7 11.6 7 14.5a5 5 0 0 0 5 5z",
+        "half-circle-filled": "M12 2a10 10 0 1 0 0 20a10 10 0 1 0 0-20z M12 4a8 8 0 1 0 0 16a8 8 0 1 0 0-16z M12 4a8 8 0 0 1 0 16z"
     })
     readonly property bool filled: glyph.filledPaths[glyph.name] !== undefined
 
     Shape {
-        // Multisampling gives the paths smooth edges at these small sizes.
-        layer.enabled: true
+        // Multisampling gives the paths smooth edges on a GPU. The software scene graph paints shapes
+        // antialiased by itself, and its layers grab their content again on every frame the window
+        // draws, so there the shape draws directly.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.smooth: true
         scale: glyph.size / 24

@@ -15,7 +15,10 @@ Item {
         height: 160
         scale: Math.min(mark.width / 240, mark.height / 160)
         transformOrigin: Item.TopLeft
-        layer.enabled: true
+        // Multisampling gives the paths smooth edges on a GPU. The software scene graph paints shapes
+        // antialiased by itself, and its layers grab their content again on every frame the window
+        // draws, so there the shape draws directly.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.samples: 4
         layer.smooth: true
         ShapePath {

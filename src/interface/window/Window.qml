@@ -19,7 +19,9 @@ Window {
         anchors.fill: parent
         focus: true
         Component.onCompleted: {
-            if (!window.root.overlayMode)
+            if (window.root.overlayMode)
+                surface.setSource("qrc:/Vell/Overlay/qml/OverlaySurface.qml", { "root": window.root })
+            else
                 surface.setSource("qrc:/Vell/Main/qml/MainSurface.qml", { "root": window.root, "focus": true })
         }
     }

@@ -40,8 +40,11 @@ private Q_SLOTS:
     void failedSongLoadsAgainWhenItComesBack();
     void plainViewLinesAreOneLineHeightApart();
     void progressIsASliderWithARange();
+    void clockMovesOnEveryScreen();
+    void onlyLinesNearTheStageExist();
 
 private:
+    QList<QQuickItem *> lineItems() const;
     void play(double position, bool playing = false);
     QList<Json> commands(const QString &name) const;
     QQuickItem *item(const QString &name) const;
@@ -96,6 +99,19 @@ void TestMainWindow::play(double position, bool playing)
     m_root->nowPlaying()->apply(report, m_root->clock()->now());
 }
 
+QList<QQuickItem *> TestMainWindow::lineItems() const
+{
+    QList<QQuickItem *> lines;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (QString::fromLatin1(item->metaObject()->className()) == u"vell::LyricLine")
+            lines << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(m_window->contentItem());
+    return lines;
+}
+
 QList<Json> TestMainWindow::commands(const QString &name) const
 {
     QList<Json> list;
@@ -143,14 +159,7 @@ void TestMainWindow::clickOnLineSeeks()
     QTRY_COMPARE(m_view->screen(), u"synced"_s);
     m_root->settings()->setOffset(m_root->nowPlaying()->songKey(), 1.0);
 
-    QList<QQuickItem *> lines;
-    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (QString::fromLatin1(item->metaObject()->className()) == u"vell::LyricLine")
-            lines << item;
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(m_window->contentItem());
+    QList<QQuickItem *> lines = lineItems();
     QCOMPARE(lines.size(), 3);
     std::sort(lines.begin(), lines.end(), [](QQuickItem *a, QQuickItem *b) {
         return a->mapToScene({ 0, 0 }).y() < b->mapToScene({ 0, 0 }).y();
@@ -163,6 +172,51 @@ void TestMainWindow::clickOnLineSeeks()
     QTRY_COMPARE(commands(u"player_command"_s).size(), 1);
     // Start 10, offset +1.00: playback resumes at 8.7.
     QCOMPARE(commands(u"player_command"_s).last()["position"].get<double>(), 8.7);
+}
+
+void TestMainWindow::clockMovesOnEveryScreen()
+{
+    // No lyrics (loading, then not found): no lines fill, no frame loop runs, yet the time and the bar
+    // follow the song.
+    play(3.2, true);
+    QVERIFY(m_view->screen() != u"synced"_s);
+    QVERIFY(!m_view->driver()->filling());
+    QCOMPARE(m_view->elapsedText(), u"0:03"_s);
+    const double progress = m_view->progress();
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->elapsedText(), u"0:04"_s, 1500);
+    QVERIFY(m_view->progress() > progress);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->elapsedText(), u"0:05"_s, 1500);
+}
+
+void TestMainWindow::onlyLinesNearTheStageExist()
+{
+    // 300 lines, 4 s apart; the song at the 150th.
+    QString lrc;
+    for (int i = 0; i < 300; ++i)
+        lrc += u"[%1:%2.00]line number %3\n"_s.arg(i * 4 / 60, 2, 10, QChar(u'0'))
+                   .arg(i * 4 % 60, 2, 10, QChar(u'0'))
+                   .arg(i);
+    m_track.duration = 1300;
+    play(600.5, true);
+    m_view->lyrics()->importLrc(m_track, lrc);
+    QTRY_COMPARE(m_view->screen(), u"synced"_s);
+    QTRY_COMPARE(m_view->currentIndex(), 150);
+    const QList<QQuickItem *> lines = lineItems();
+    QVERIFY2(lines.size() > 3 && lines.size() < 40, qPrintable(QString::number(lines.size())));
+    // The current line exists and its middle sits at 42 % of the stage.
+    QQuickItem *current = nullptr;
+    for (QQuickItem *line : lines)
+        if (line->property("fill").toInt() == 1)
+            current = line;
+    QVERIFY(current);
+    QTest::qWait(700); // the glide
+    QVERIFY(current->isVisible());
+    // Between lines nothing fills and the driver sleeps until the next one.
+    play(602.5, true);
+    m_view->tick();
+    QVERIFY(!m_view->driver()->filling());
+    QVERIFY(m_view->driver()->sleeping());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->currentIndex(), 151, 2500);
 }
 
 void TestMainWindow::importRefusesTextWithoutTimes()

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -50,12 +52,14 @@ struct SegmentMetrics {
     double trimmed = 0; // width when it ends a row
 };
 
-// A stretch of a part placed on a row: the whole part (len < 0) or characters start..start+len.
+// A stretch of a part placed on a row: the whole part (len < 0) or characters start..start+len, which
+// run from x0 to x1 within the part and are inked up to inkEnd.
 struct Piece {
     int segment = 0;
     int part = 0;
     qsizetype start = 0;
     qsizetype len = -1;
+    double x0 = 0, x1 = 0, inkEnd = 0;
 };
 
 class Measure
@@ -100,9 +104,22 @@ public:
 
     double base(const QString &text) const { return m_base.horizontalAdvance(text); }
 
+    // The advance of one character (grapheme cluster); a long word repeats few of them, so each is
+    // shaped once.
+    double cluster(QStringView text) const
+    {
+        const auto it = m_clusters.constFind(text.toString());
+        if (it != m_clusters.cend())
+            return *it;
+        const double advance = m_base.horizontalAdvance(text.toString());
+        m_clusters.insert(text.toString(), advance);
+        return advance;
+    }
+
 private:
     QFontMetricsF m_base;
     QFontMetricsF m_ruby;
+    mutable QHash<QString, double> m_clusters;
 };
 
 // Rows a greedy fill at `limit` gives, every segment fitting a row by itself.
@@ -122,13 +139,15 @@ int countRows(const std::vector<SegmentMetrics> &segs, double limit)
 }
 
 // The break units of a segment wider than the line: characters (grapheme clusters) of parts without a
-// shown reading, whole parts with one.
+// shown reading, whole parts with one. x is where the unit starts within its part. Characters are
+// measured one by one, so breaking a word costs time in proportion to its length.
 struct Atom {
     int part = 0;
     qsizetype start = 0;
     qsizetype len = -1;
     double advance = 0;
     double ink = 0;
+    double x = 0;
 };
 
 std::vector<Atom> atomsOf(const SegmentMetrics &seg, const Measure &measure)
@@ -142,15 +161,17 @@ std::vector<Atom> atomsOf(const SegmentMetrics &seg, const Measure &measure)
         }
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, pm.text);
         qsizetype start = 0;
-        double before = 0;
+        double x = 0;
         while (finder.toNextBoundary() != -1) {
             const qsizetype end = finder.position();
-            const double upTo = measure.base(pm.text.left(end));
-            const QString cluster = pm.text.mid(start, end - start);
-            const bool blank = withoutTrailingBlanks(cluster).isEmpty();
-            atoms.push_back({ p, start, end - start, upTo - before, blank ? 0.0 : upTo - before });
+            const QStringView cluster = QStringView(pm.text).mid(start, end - start);
+            const double advance = measure.cluster(cluster);
+            bool blank = true;
+            for (const QChar c : cluster)
+                blank = blank && c.isSpace();
+            atoms.push_back({ p, start, end - start, advance, blank ? 0.0 : advance, x });
             start = end;
-            before = upTo;
+            x += advance;
         }
     }
     return atoms;
@@ -241,10 +262,14 @@ LyricLayout layoutLyricLine(const LyricLayoutInput &input)
                 newRow();
             std::vector<Piece> &row = rows.back();
             if (atom.len >= 0 && !row.empty() && row.back().segment == s && row.back().part == atom.part
-                && row.back().len >= 0 && row.back().start + row.back().len == atom.start)
+                && row.back().len >= 0 && row.back().start + row.back().len == atom.start) {
                 row.back().len += atom.len;
-            else
-                row.push_back({ s, atom.part, atom.start, atom.len });
+            } else {
+                row.push_back({ s, atom.part, atom.start, atom.len, atom.x, atom.x, atom.x });
+            }
+            row.back().x1 = atom.x + atom.advance;
+            if (atom.ink > 0)
+                row.back().inkEnd = atom.x + atom.advance;
             used += atom.advance;
         }
     }
@@ -287,10 +312,10 @@ LyricLayout layoutLyricLine(const LyricLayoutInput &input)
                 run.rubyWidth = pm.rubyWidth;
             } else {
                 run.text = pm.text.mid(piece.start, piece.len);
-                const double x0 = measure.base(pm.text.left(piece.start));
-                const double x1 = measure.base(pm.text.left(piece.start + piece.len));
+                const double x0 = piece.x0;
+                const double x1 = piece.x1;
                 run.advance = x1 - x0;
-                run.inkRight = measure.base(withoutTrailingBlanks(run.text));
+                run.inkRight = std::max(0.0, piece.inkEnd - x0);
                 run.baseX = x;
                 const double end = std::min(x1, pm.baseTrim);
                 run.fillWidth = std::max(0.0, end - x0);

@@ -53,8 +53,17 @@ struct RunCell {
     QSGImageNode *unsung = nullptr;
     QSGImageNode *rubySung = nullptr;
     QSGImageNode *rubyUnsung = nullptr;
+    bool hasRuby = false;
     int baseEdge = -1;
     int rubyEdge = -1;
+};
+
+// How the text is drawn: one node per row in one colour (lines that are not current), or a pair of nodes
+// per run split at its fill edge (the current line).
+enum class TextMode { None, SungRows, UnsungRows, Cells };
+
+struct RowBand {
+    int top = 0, bottom = 0;
 };
 
 // A transform node (always the identity) rather than a plain one: the software renderer keeps the state of
@@ -66,14 +75,37 @@ public:
 
     void clear()
     {
-        while (QSGNode *child = firstChild()) {
-            removeChildNode(child);
-            delete child;
+        clearText();
+        if (marks) {
+            removeChildNode(marks);
+            delete marks;
+            marks = nullptr;
         }
-        marks = nullptr;
         cells.clear();
+        rows.clear();
         delete texture;
         texture = nullptr;
+    }
+
+    // Drops the text nodes, keeping the texture, the cells' geometry and the marks.
+    void clearText()
+    {
+        for (RunCell &cell : cells) {
+            for (QSGImageNode **node : { &cell.sung, &cell.unsung, &cell.rubySung, &cell.rubyUnsung }) {
+                if (*node) {
+                    removeChildNode(*node);
+                    delete *node;
+                    *node = nullptr;
+                }
+            }
+            cell.baseEdge = cell.rubyEdge = -1;
+        }
+        for (QSGImageNode *node : rowNodes) {
+            removeChildNode(node);
+            delete node;
+        }
+        rowNodes.clear();
+        mode = TextMode::None;
     }
 
     QSGTexture *texture = nullptr;
@@ -85,6 +117,9 @@ public:
     bool hasMarks = false;
     QSGImageNode *marks = nullptr;
     std::vector<RunCell> cells;
+    std::vector<RowBand> rows;
+    std::vector<QSGImageNode *> rowNodes;
+    TextMode mode = TextMode::None;
 };
 
 enum Band { Sung = 0, Unsung = 1, Marks = 2 };
@@ -414,6 +449,7 @@ void LyricLine::setFill(Fill fill)
         return;
     m_fill = fill;
     updateProgress();
+    update(); // the nodes change shape: rows for other lines, split runs for the current one
     Q_EMIT fillChanged();
 }
 
@@ -653,14 +689,6 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         line->texture = window()->createTextureFromImage(image);
         ++m_rasterCount;
 
-        auto imageNode = [&] {
-            QSGImageNode *node = window()->createImageNode();
-            node->setTexture(line->texture);
-            node->setOwnsTexture(false);
-            node->setFiltering(QSGTexture::Nearest);
-            line->appendChildNode(node);
-            return node;
-        };
         for (int r = 0; r < layout.rows.size(); ++r) {
             const LayoutRow &row = layout.rows[r];
             const int top = r == 0 ? 0 : int(std::lround(row.top * dpr));
@@ -685,13 +713,41 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
                 cell.fillWidth = run.fillWidth * dpr;
                 cell.rubyX = run.rubyX * dpr - line->originX;
                 cell.rubyWidth = run.rubyWidth * dpr;
+                cell.hasRuby = !run.ruby.isEmpty();
+                line->cells.push_back(cell);
+            }
+            line->rows.push_back({ top, rowBottom });
+        }
+    }
+
+    const TextMode mode = m_fill == Fill::Current ? TextMode::Cells
+        : m_fill == Fill::Past                    ? TextMode::SungRows
+                                                  : TextMode::UnsungRows;
+    if (mode != line->mode) {
+        line->clearText();
+        line->mode = mode;
+        auto imageNode = [&] {
+            QSGImageNode *node = window()->createImageNode();
+            node->setTexture(line->texture);
+            node->setOwnsTexture(false);
+            node->setFiltering(QSGTexture::Nearest);
+            line->appendChildNode(node);
+            return node;
+        };
+        if (mode == TextMode::Cells) {
+            for (RunCell &cell : line->cells) {
                 cell.sung = imageNode();
                 cell.unsung = imageNode();
-                if (!run.ruby.isEmpty()) {
+                if (cell.hasRuby) {
                     cell.rubySung = imageNode();
                     cell.rubyUnsung = imageNode();
                 }
-                line->cells.push_back(cell);
+            }
+        } else {
+            for (const RowBand &row : line->rows) {
+                QSGImageNode *node = imageNode();
+                place(*line, node, 0, line->width, row.top, row.bottom, mode == TextMode::SungRows ? Sung : Unsung);
+                line->rowNodes.push_back(node);
             }
         }
     }
@@ -713,6 +769,8 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
 
     // The per-frame part: move the fill edges that changed.
+    if (line->mode != TextMode::Cells)
+        return line;
     for (RunCell &cell : line->cells) {
         const double local = runFill(cell, m_progress[size_t(cell.segment)]);
         const int edge = edgeAt(local, cell.left, cell.right, cell.baseX, cell.fillWidth);

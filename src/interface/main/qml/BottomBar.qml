@@ -95,10 +95,12 @@ Rectangle {
                 Rectangle {
                     height: parent.height
                     radius: 2
-                    width: parent.width * bar.view.progress
+                    width: Math.round(parent.width * bar.view.progress)
                     color: bar.palette.accent
                 }
             }
+            // One step of the bar per pixel: the clock wakes for the next pixel, never for less.
+            Binding { target: bar.view; property: "progressSteps"; value: Math.max(1, Math.round(track.width)) }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: bar.view.hasTrack ? Qt.PointingHandCursor : Qt.ArrowCursor

@@ -4,119 +4,162 @@ import QtQuick
 import Vell.Learn
 import Vell.Main
 
-// The column of timed lines. The per-frame work (lyric time, current line, fill) is the view
-// model's; this file only lays the lines out and glides the column to the current one.
+// The column of timed lines. The per-frame work (lyric time, current line, fill) is the lyric
+// driver's; this file only lays the lines out and glides the column to the current one.
 Item {
     id: synced
     required property MainView view
     readonly property bool narrow: width <= 720
     readonly property var palette: synced.view.palette
     readonly property real side: synced.narrow ? 20 : 48
-    readonly property int current: synced.view.currentIndex
+    readonly property LyricDriver driver: synced.view.driver
+    readonly property int current: synced.driver.currentIndex
 
-    // The line to show: the current one, or the first while none is current.
-    readonly property Item shownLine: lines.count > 0 ? lines.itemAt(Math.max(0, synced.current)) : null
-    readonly property real targetShift: synced.shownLine
-        ? Math.round(0.42 * synced.height - (synced.shownLine.y + synced.shownLine.height / 2)) : 0
-
-    // Runs once per display frame while the song plays, and stops when nothing moves.
+    // One step per display frame while a segment fills; between them the driver sleeps.
     FrameAnimation {
-        running: synced.visible && synced.view.ticking
-        onTriggered: synced.view.tick()
+        running: synced.visible && synced.driver.filling
+        onTriggered: synced.driver.step()
     }
 
-    Column {
+    // The column glides so that the middle of the line to show (the current one, or the first while none
+    // is current) sits at 42 % of the height. Only the lines near the stage exist; the list moves its
+    // content as one piece.
+    function glide(animate: bool): void {
+        if (column.count === 0)
+            return
+        const index = Math.max(0, synced.current)
+        let item = column.itemAtIndex(index)
+        if (!item) {
+            // Far from what exists (a seek): build the lines around it first, without a glide.
+            column.positionViewAtIndex(index, ListView.Center)
+            item = column.itemAtIndex(index)
+            animate = false
+        }
+        if (!item)
+            return
+        const to = Math.round(item.y + item.height / 2 - 0.42 * synced.height)
+        if (!animate || synced.view.reducedMotion) {
+            slide.stop()
+            synced.shift = to
+            column.contentY = to
+        } else if (slide.to !== to || !slide.running) {
+            slide.from = synced.shift
+            slide.to = to
+            slide.restart()
+        }
+    }
+    // The glide in whole pixels: the software scene graph copies text that sits on the pixel grid
+    // straight, and resamples text that does not.
+    property real shift: 0
+    Binding { target: column; property: "contentY"; value: Math.round(synced.shift) }
+    onCurrentChanged: synced.glide(true)
+    onHeightChanged: synced.glide(false)
+    Component.onCompleted: synced.glide(false)
+
+    NumberAnimation {
+        id: slide
+        target: synced
+        property: "shift"
+        duration: 520
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+    }
+
+    ListView {
         id: column
         x: synced.side
-        width: synced.width - 2 * synced.side
-        y: synced.targetShift
-        spacing: 0.8 * synced.view.fontSize
-        Behavior on y {
-            enabled: !synced.view.reducedMotion
-            NumberAnimation { duration: 520; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] }
-        }
+        width: Math.round(synced.width - 2 * synced.side)
+        height: synced.height
+        interactive: false
+        // Room to place the first line at 42 % and the last one too.
+        topMargin: synced.height
+        bottomMargin: synced.height
+        // Lines half a stage beyond either edge exist, so that a glide never waits for one.
+        cacheBuffer: Math.max(0, Math.round(synced.height / 2))
+        spacing: Math.round(0.8 * synced.view.fontSize)
+        model: synced.view.lines
+        onCountChanged: synced.glide(false)
+        onWidthChanged: Qt.callLater(synced.glide, false)
 
-        Repeater {
-            id: lines
-            model: synced.view.lines
-            delegate: Item {
-                id: line
-                required property var modelData
-                required property int index
-                readonly property bool isCurrent: line.index === synced.current
-                readonly property bool isPast: line.index < synced.current
-                width: column.width
-                height: rows.implicitHeight
-                opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
-                Behavior on opacity { NumberAnimation { duration: 400 } }
-                Accessible.role: Accessible.Button
-                Accessible.name: line.modelData.text
+        delegate: Item {
+            id: line
+            required property var modelData
+            required property int index
+            readonly property bool isCurrent: line.index === synced.current
+            readonly property bool isPast: line.index < synced.current
+            width: column.width
+            height: Math.ceil(rows.implicitHeight)
+            opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
+            Behavior on opacity { NumberAnimation { duration: 400 } }
+            Accessible.role: Accessible.Button
+            Accessible.name: line.modelData.text
+            // A line that changes height (fonts arrive, the width changes) moves the lines after it.
+            onHeightChanged: if (line.index <= Math.max(0, synced.current)) Qt.callLater(synced.glide, false)
 
-                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: synced.view.clickLine(line.index) }
+            HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: synced.view.clickLine(line.index) }
 
-                // The rows stack in the order of the settings; hidden rows take no room.
-                Item {
-                    id: rows
-                    width: parent.width
-                    implicitHeight: line.offsetOf("") - 2
-                    readonly property real gap: 2
+            // The rows stack in the order of the settings; hidden rows take no room.
+            Item {
+                id: rows
+                width: parent.width
+                implicitHeight: line.offsetOf("") - 2
+                readonly property real gap: 2
 
-                    LyricLine {
-                        id: original
-                        width: rows.width
-                        y: line.offsetOf("orig")
-                        visible: synced.view.rowOrder.indexOf("orig") >= 0
-                        segments: line.modelData.segs
-                        font: Qt.font({ "family": synced.view.lyricFamily, "pixelSize": synced.view.fontSize, "weight": Font.Bold })
-                        letterSpacing: 0.02
-                        horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
-                        sungColor: synced.palette.sung
-                        unsungColor: synced.palette.unsung
-                        fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
-                        Component.onCompleted: synced.view.registerLine(line.index, original)
-                    }
-                    Text {
-                        id: translation
-                        width: rows.width
-                        y: line.offsetOf("tr")
-                        visible: synced.view.rowOrder.indexOf("tr") >= 0 && text.length > 0
-                        text: line.modelData.tr ?? ""
-                        color: synced.palette.muted
-                        font.family: synced.view.uiFamily
-                        font.pixelSize: 0.5 * synced.view.fontSize
-                        font.weight: Font.Medium
-                        lineHeight: 1.5
-                        wrapMode: Text.Wrap
-                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
-                    }
-                    Text {
-                        id: romanisation
-                        width: rows.width
-                        y: line.offsetOf("rom")
-                        visible: synced.view.rowOrder.indexOf("rom") >= 0 && text.length > 0
-                        text: line.modelData.ro ?? ""
-                        color: synced.palette.muted
-                        font.family: "Geist Mono Variable"
-                        font.pixelSize: 0.4 * synced.view.fontSize
-                        lineHeight: 1.5
-                        wrapMode: Text.Wrap
-                        horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
-                    }
+                LyricLine {
+                    id: original
+                    width: rows.width
+                    y: line.offsetOf("orig")
+                    visible: synced.view.rowOrder.indexOf("orig") >= 0
+                    segments: line.modelData.segs
+                    font: Qt.font({ "family": synced.view.lyricFamily, "pixelSize": synced.view.fontSize, "weight": Font.Bold })
+                    letterSpacing: 0.02
+                    horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
+                    sungColor: synced.palette.sung
+                    unsungColor: synced.palette.unsung
+                    fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
+                    Component.onCompleted: synced.driver.attachLine(line.index, original)
                 }
-
-                // Top of a row: the heights of the shown rows before it ("" gives the total).
-                function offsetOf(id: string): real {
-                    let y = 0
-                    for (const row of synced.view.rowOrder) {
-                        if (row === id)
-                            return y
-                        const item = row === "orig" ? original : row === "tr" ? translation : romanisation
-                        if (item.visible)
-                            y += item.height + rows.gap
-                    }
-                    return y
+                Text {
+                    id: translation
+                    width: rows.width
+                    y: line.offsetOf("tr")
+                    visible: synced.view.rowOrder.indexOf("tr") >= 0 && text.length > 0
+                    text: line.modelData.tr ?? ""
+                    color: synced.palette.muted
+                    font.family: synced.view.uiFamily
+                    font.pixelSize: 0.5 * synced.view.fontSize
+                    font.weight: Font.Medium
+                    lineHeight: 1.5
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
                 }
+                Text {
+                    id: romanisation
+                    width: rows.width
+                    y: line.offsetOf("rom")
+                    visible: synced.view.rowOrder.indexOf("rom") >= 0 && text.length > 0
+                    text: line.modelData.ro ?? ""
+                    color: synced.palette.muted
+                    font.family: "Geist Mono Variable"
+                    font.pixelSize: 0.4 * synced.view.fontSize
+                    lineHeight: 1.5
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                }
+            }
+
+            // Top of a row: the heights of the shown rows before it ("" gives the total).
+            function offsetOf(id: string): real {
+                let y = 0
+                for (const row of synced.view.rowOrder) {
+                    if (row === id)
+                        return y
+                    const item = row === "orig" ? original : row === "tr" ? translation : romanisation
+                    if (item.visible)
+                        y += item.height + rows.gap
+                }
+                return y
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGNode>
 #include <QSet>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void marksFollowSetting();
     void outlineShadowsUnderText();
     void timeAloneNeitherLaysOutNorRasterises();
+    void onlyTheCurrentLineHasNodesPerRun();
     void rendersAgainInAnotherWindow();
     void fromQml();
 };
@@ -586,6 +588,46 @@ void TestLyricLine::fromQml()
     QCOMPARE(line->horizontalAlignment(), LyricLine::AlignHCenter);
     QVERIFY(line->layout().hasRuby);
     QCOMPARE(line->segmentsVariant().size(), 2);
+}
+
+namespace {
+// Reaches the paint-node update that the scene graph calls.
+class FrameLine : public LyricLine
+{
+public:
+    using LyricLine::LyricLine;
+    QSGNode *frame(QSGNode *node) { return updatePaintNode(node, nullptr); }
+};
+} // namespace
+
+void TestLyricLine::onlyTheCurrentLineHasNodesPerRun()
+{
+    QQuickWindow window;
+    window.resize(300, 200);
+    auto *line = new FrameLine(window.contentItem());
+    line->setFont(monoFont(20));
+    line->setWidth(6.5 * charAdvance(monoFont(20)));
+    // Six segments of two characters on two rows, one with a reading.
+    QList<LyricSegment> segs = segmentsOf({ u"ab"_s, u"cd"_s, u"ef"_s, u"gh"_s, u"ij"_s, u"kl"_s }, 0, 1);
+    segs[1].parts = { LyricPart { u"cd"_s, u"x"_s, 0, 1 } };
+    line->setSegments(segs);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(line->rowCount(), 2);
+
+    QSGNode *node = line->frame(nullptr);
+    QVERIFY(node);
+    QCOMPARE(node->childCount(), 2); // a line to come: one node per row
+    line->setFill(LyricLine::Fill::Current);
+    line->setTime(2.5);
+    node = line->frame(node);
+    QCOMPARE(node->childCount(), 6 * 2 + 2); // a sung and an unsung node per run, two more for the reading
+    line->setFill(LyricLine::Fill::Past);
+    const int rasters = line->rasterCount();
+    node = line->frame(node);
+    QCOMPARE(node->childCount(), 2);
+    QCOMPARE(line->rasterCount(), rasters); // switching kinds of nodes draws nothing again
+    delete node;
 }
 
 QTEST_MAIN(TestLyricLine)
