@@ -7,11 +7,11 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
-#include "interface/settings/settingsstore.h"
-#include "interface/settings/themepalette.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/root/interface.h"
 
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/nowplayingstore.h"
+#include "interface/settings/settingsstore.h"
 
 #include <QQmlComponent>
 #include <QQuickWindow>

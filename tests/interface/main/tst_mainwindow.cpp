@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
