@@ -11,7 +11,7 @@ VELL_CLI_COMMAND("command", "command NAME [JSON-ARGS]")
         return vell::cli::usage("command");
     vell::Json arguments = vell::Json::object();
     if (args.size() == 2) {
-        arguments = vell::parseJson(args.at(1));
+        arguments = vell::parseJson(args.at(1), vell::jsonlimits::command);
         if (arguments.is_discarded() || !arguments.is_object())
             return vell::cli::fail(u"JSON-ARGS must be a JSON object: %1"_s.arg(args.at(1)), 2);
     }

@@ -69,7 +69,8 @@ void TestArgs::decoding()
     QFETCH(QString, key);
     QFETCH(QString, error);
 
-    Args a(command, vell::parseJson(args));
+    const vell::Json json = vell::parseJson(args);
+    Args a(command, json);
     const QByteArray k = key.toUtf8();
     bool gotValue = false;
     if (reader == u"bool")
@@ -121,7 +122,8 @@ void TestArgs::nestedLabels()
     QFETCH(QString, error);
     QFETCH(bool, hasTitle);
 
-    Args a(u"tray_set_labels"_s, vell::parseJson(args));
+    const vell::Json json = vell::parseJson(args);
+    Args a(u"tray_set_labels"_s, json);
     Args labels = a.object("labels");
     const auto show = labels.field("show");
     const auto overlay = labels.field("overlay");
