@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace vell::fakes {
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,20 @@ FakeResponse FakeResponse::text(QByteArray body, int status, QByteArray contentT
 FakeResponse FakeResponse::empty(int status)
 {
     return { status, {}, {} };
+}
+
+FakeResponse FakeResponse::oversized(qint64 bytes, bool declareLength)
+{
+    FakeResponse r = text("[", 200, "application/json");
+    r.fillBytes = std::max<qint64>(0, bytes - 1);
+    r.declareLength = declareLength;
+    return r;
+}
+
+FakeResponse FakeResponse::trickled(int ms) &&
+{
+    msPerByte = ms;
+    return std::move(*this);
 }
 
 QList<std::pair<QString, QString>> decodeForm(const QByteArray &query)
@@ -205,11 +221,52 @@ void writeResponse(QTcpSocket *socket, const FakeResponse &response)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[key, value] : response.headers)
         out += key + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
-    out += response.body;
+    const qint64 length = response.body.size() + response.fillBytes;
+    if (response.declareLength)
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    else
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    if (response.msPerByte <= 0 && response.fillBytes == 0) {
+        socket->write(out + response.body);
+        return;
+    }
     socket->write(out);
+    QPointer<QTcpSocket> guard(socket);
+    if (response.msPerByte > 0) {
+        // One byte per tick, for as long as the client stays.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [guard, timer, sent, body = response.body] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+                timer->stop();
+                return;
+            }
+            guard->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.msPerByte);
+        return;
+    }
+    // Filler in chunks, each written once the previous one has gone out.
+    socket->write(response.body);
+    auto left = std::make_shared<qint64>(response.fillBytes);
+    auto pump = [guard, left, close = !response.declareLength] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (*left <= 0) {
+            if (close && guard->bytesToWrite() == 0)
+                guard->disconnectFromHost();
+            return;
+        }
+        if (guard->bytesToWrite() > (1 << 20))
+            return;
+        const qint64 chunk = std::min<qint64>(*left, 256 << 10);
+        guard->write(QByteArray(qsizetype(chunk), ' '));
+        *left -= chunk;
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }
-
 } // namespace
 
 bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -35,10 +35,18 @@ struct FakeResponse {
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
+    // Hostile answers: `body` sent one byte every `msPerByte`; or `fillBytes` of filler after
+    // `body`, streamed without holding them, with or without a Content-Length.
+    int msPerByte = 0;
+    qint64 fillBytes = 0;
+    bool declareLength = true;
 
     static FakeResponse json(const Json &body, int status = 200);
     static FakeResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
     static FakeResponse empty(int status);
+    // A JSON-looking answer of `bytes` in all ("[" then blanks), streamed.
+    static FakeResponse oversized(qint64 bytes, bool declareLength = true);
+    FakeResponse trickled(int ms) &&;
 };
 
 // Form decoding of a query string: "a=b+c&d=%C3%A9" → [("a", "b c"), ("d", "é")].
