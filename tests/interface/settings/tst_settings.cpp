@@ -277,8 +277,9 @@ void TestSettings::setRejectsInvalid()
     QVERIFY(!s.set(Json { { "volume", 3 } }));
     QCOMPARE(s.state().custom, CustomColors());
     QCOMPARE(s.state().rows, Settings::defaultRows());
-    QVERIFY(s.set(Json { { "alpha", 140 } }));
-    QCOMPARE(s.state().alpha, 100);
+    // Out of range is refused like a wrong type, not clamped.
+    QVERIFY(!s.set(Json { { "alpha", 140 } }));
+    QCOMPARE(s.state().alpha, 88);
 }
 
 void TestSettings::setFromQml()
