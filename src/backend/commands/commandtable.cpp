@@ -60,9 +60,9 @@ QCoro::Task<Reply> CommandTable::dispatch(QString name, Json args)
     co_return co_await handler(std::move(args));
 }
 
-Reply CommandTable::dispatchBlocking(const QString &name, const Json &args)
+Reply CommandTable::dispatchBlocking(const QString &name, Json args)
 {
-    return QCoro::waitFor(dispatch(name, args));
+    return QCoro::waitFor(dispatch(name, std::move(args)));
 }
 
 QCoro::Task<Reply> CommandTable::runOnWorker(std::function<Reply()> work)

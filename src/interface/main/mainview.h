@@ -3,9 +3,9 @@
 
 #include "interface/i18n/translator.h"
 #include "interface/main/notices.h"
-#include "interface/settings/themepalette.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
+#include "interface/settings/themepalette.h"
 
 #include <QColor>
 #include <QObject>
