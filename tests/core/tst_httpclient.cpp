@@ -3,6 +3,7 @@
 #include "core/httpclient.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -88,6 +89,8 @@ class TestHttpClient : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Failures are values: nothing of Qt's own ("QIODevice::read: device not open") may show.
+    void init() { QTest::failOnWarning(QRegularExpression(u"."_s)); }
     void scope_data();
     void scope();
     void refusedWithoutConnecting();

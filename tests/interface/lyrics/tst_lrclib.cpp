@@ -6,6 +6,7 @@
 #include "interface/lyrics/lrclib.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -479,6 +480,7 @@ void TestLrclib::hostileAnswers()
 {
     QFETCH(int, kind);
     QFETCH(QString, error);
+    QTest::failOnWarning(QRegularExpression(u"."_s));
     Service service;
     const QString get = service.lrclib.path(u"/get"_s);
     const QByteArray record = R"({"id":1,"trackName":"Blue","duration":215,"syncedLyrics":"[00:01.00]x"})";
