@@ -4,7 +4,6 @@
 #include "interface/learn/languageguess.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
-#include "require.h"
 
 #include <QString>
 
@@ -17,6 +16,14 @@
 using namespace vell;
 
 namespace {
+
+void require(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
 
 void check(const QString &text)
 {
