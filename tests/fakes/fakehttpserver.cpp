@@ -50,17 +50,18 @@ FakeResponse FakeResponse::empty(int status)
     return { status, {}, {} };
 }
 
-FakeResponse FakeResponse::oversized(qint64 bytes, bool declareLength)
+FakeResponse FakeResponse::oversized(qint64 bytes, bool announceLength)
 {
     FakeResponse r = text("[", 200, "application/json");
     r.fillBytes = std::max<qint64>(0, bytes - 1);
-    r.declareLength = declareLength;
+    r.announcedLength = announceLength ? r.fillBytes + 1 : NoLength;
     return r;
 }
 
 FakeResponse FakeResponse::trickled(int ms) &&
 {
-    msPerByte = ms;
+    chunkBytes = 1;
+    chunkIntervalMs = ms;
     return std::move(*this);
 }
 
@@ -216,57 +217,75 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+void finish(QTcpSocket *socket, const FakeResponse &response)
+{
+    const qint64 size = response.body.size() + response.fillBytes;
+    if (response.announcedLength > size || response.announcedLength == FakeResponse::NoLength)
+        socket->disconnectFromHost();
+}
+
+// The rest of a trickled body, one piece per interval, for as long as the client stays.
+void trickle(QPointer<QTcpSocket> socket, FakeResponse response, qsizetype offset)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(response.body.mid(offset, response.chunkBytes));
+    offset += response.chunkBytes;
+    if (offset >= response.body.size()) {
+        finish(socket, response);
+        return;
+    }
+    QTimer::singleShot(response.chunkIntervalMs, socket,
+        [socket, response = std::move(response), offset]() mutable { trickle(socket, std::move(response), offset); });
+}
+
+// Filler in pieces, each written once the previous ones have mostly gone out.
+void fill(QTcpSocket *socket, const FakeResponse &response)
+{
+    auto left = std::make_shared<qint64>(response.fillBytes);
+    QPointer<QTcpSocket> guard(socket);
+    auto pump = [guard, left, response] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState || *left < 0)
+            return;
+        if (*left == 0) {
+            *left = -1;
+            finish(guard, response);
+            return;
+        }
+        if (guard->bytesToWrite() > (1 << 20))
+            return;
+        const qint64 piece = std::min<qint64>(*left, 256 << 10);
+        guard->write(QByteArray(qsizetype(piece), ' '));
+        *left -= piece;
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 void writeResponse(QTcpSocket *socket, const FakeResponse &response)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[key, value] : response.headers)
         out += key + ": " + value + "\r\n";
-    const qint64 length = response.body.size() + response.fillBytes;
-    if (response.declareLength)
+    const qint64 length
+        = response.announcedLength >= 0 ? response.announcedLength : response.body.size() + response.fillBytes;
+    if (response.announcedLength != FakeResponse::NoLength)
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    else
-        out += "Connection: close\r\n";
     out += "\r\n";
-    if (response.msPerByte <= 0 && response.fillBytes == 0) {
-        socket->write(out + response.body);
+    if (response.chunkBytes > 0 && response.chunkIntervalMs > 0 && !response.body.isEmpty()) {
+        socket->write(out);
+        trickle(socket, response, 0);
         return;
     }
+    out += response.body;
     socket->write(out);
-    QPointer<QTcpSocket> guard(socket);
-    if (response.msPerByte > 0) {
-        // One byte per tick, for as long as the client stays.
-        auto *timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [guard, timer, sent, body = response.body] {
-            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
-                timer->stop();
-                return;
-            }
-            guard->write(body.mid((*sent)++, 1));
-        });
-        timer->start(response.msPerByte);
+    if (response.fillBytes > 0) {
+        fill(socket, response);
         return;
     }
-    // Filler in chunks, each written once the previous one has gone out.
-    socket->write(response.body);
-    auto left = std::make_shared<qint64>(response.fillBytes);
-    auto pump = [guard, left, close = !response.declareLength] {
-        if (!guard || guard->state() != QAbstractSocket::ConnectedState)
-            return;
-        if (*left <= 0) {
-            if (close && guard->bytesToWrite() == 0)
-                guard->disconnectFromHost();
-            return;
-        }
-        if (guard->bytesToWrite() > (1 << 20))
-            return;
-        const qint64 chunk = std::min<qint64>(*left, 256 << 10);
-        guard->write(QByteArray(qsizetype(chunk), ' '));
-        *left -= chunk;
-    };
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
-    pump();
+    finish(socket, response);
 }
+
 } // namespace
 
 bool FakeHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

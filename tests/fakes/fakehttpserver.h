@@ -35,17 +35,23 @@ struct FakeResponse {
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
-    // Hostile answers: `body` sent one byte every `msPerByte`; or `fillBytes` of filler after
-    // `body`, streamed without holding them, with or without a Content-Length.
-    int msPerByte = 0;
+    // Content-Length to announce (-1: the body's size; NoLength: none, the end of the body is the
+    // end of the connection). Announcing more than the body holds sends the body and then closes
+    // the connection: a download cut short.
+    static constexpr qint64 NoLength = -2;
+    qint64 announcedLength = -1;
+    // Sends the body in pieces of `chunkBytes`, one every `chunkIntervalMs` (0: all at once).
+    qsizetype chunkBytes = 0;
+    int chunkIntervalMs = 0;
+    // Blanks streamed after the body without being held, for answers of any size.
     qint64 fillBytes = 0;
-    bool declareLength = true;
 
     static FakeResponse json(const Json &body, int status = 200);
     static FakeResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
     static FakeResponse empty(int status);
-    // A JSON-looking answer of `bytes` in all ("[" then blanks), streamed.
-    static FakeResponse oversized(qint64 bytes, bool declareLength = true);
+    // A JSON-looking answer of `bytes` in all ("[" then blanks), with or without a length.
+    static FakeResponse oversized(qint64 bytes, bool announceLength = true);
+    // The same answer, one byte every `ms`.
     FakeResponse trickled(int ms) &&;
 };
 
