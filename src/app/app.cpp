@@ -141,10 +141,17 @@ int run(int argc, char **argv, const Deployment &deployment, QString *restartInt
     const QStringList links = backend::SingleInstance::deepLinks(app.arguments().mid(1), backend.urlSchemes());
 
     // A second launch hands its links to the running program, which shows its main window.
+    // A running instance that does not answer (stopped, hung) still owns the name: this launch
+    // ends rather than become a second one.
     backend::SingleInstance instance;
-    if (instance.forwardToRunning(links))
+    switch (instance.start(links)) {
+    case backend::SingleInstance::Outcome::HandedOver:
         return 0;
-    instance.listen();
+    case backend::SingleInstance::Outcome::Unreachable:
+        return 1;
+    case backend::SingleInstance::Outcome::Owner:
+        break;
+    }
     backend.setLaunchUrls(links);
     QObject::connect(&instance, &backend::SingleInstance::activated, &backend, [&backend](const QStringList &urls) {
         backend.reopen();

@@ -16,7 +16,10 @@ struct FetchRequest {
     QByteArray method = "GET";
     HttpHeaders headers;
     QByteArray body;
-    int timeoutMs = 0; // 0: no time-out of our own
+    // Time from sending to the last byte of the body, and the most body bytes taken; 0 takes
+    // the client's defaults (HttpClient::DefaultDeadlineMs, DefaultMaxBodyBytes).
+    int timeoutMs = 0;
+    qint64 maxBodyBytes = 0;
 };
 
 // A response with a status, or a network failure (`networkError` set, status 0).

@@ -109,6 +109,12 @@ void TestBackendCli::command_data()
                                         << QByteArray("JSON-ARGS must be a JSON object: [true]\n");
     QTest::addRow("arguments not JSON") << QStringList { c, u"demo_set"_s, uR"({"on":)"_s } << 2 << QByteArray()
                                         << QByteArray("JSON-ARGS must be a JSON object: {\"on\":\n");
+    QTest::addRow("a deep value then a key")
+        << QStringList { c, u"demo_set"_s,
+               u"{\"x\":"_s + QString(60000, u'[') + QString(60000, u']') + u",\"on\":true}"_s }
+        << 2 << QByteArray()
+        << QByteArray("JSON-ARGS nests deeper than 64 levels, is larger than 1048576 bytes or has more than 1000 keys "
+                      "in one object\n");
     QTest::addRow("arguments a string") << QStringList { c, u"demo_set"_s, uR"("on")"_s } << 2 << QByteArray()
                                         << QByteArray("JSON-ARGS must be a JSON object: \"on\"\n");
 }

@@ -3,9 +3,15 @@
 #include "core/httpclient.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,15 +44,61 @@ private:
     QByteArray m_reply;
 };
 
+// Answers with a head and then a body fed by `feed` on a timer: trickles, stalls, floods.
+class StreamServer : public QTcpServer
+{
+public:
+    // `feed(step)` gives the bytes for each tick of `ms` (empty: nothing this tick); null ends.
+    using Feed = std::function<std::optional<QByteArray>(int step)>;
+    StreamServer(QByteArray head, int ms, Feed feed)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, head, ms, feed] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s, head, ms, feed] {
+                    s->readAll();
+                    if (s->property("answered").toBool())
+                        return;
+                    s->setProperty("answered", true);
+                    s->write(head);
+                    auto *timer = new QTimer(s);
+                    auto step = std::make_shared<int>(0);
+                    connect(timer, &QTimer::timeout, s, [s, timer, step, feed] {
+                        if (s->bytesToWrite() > (1 << 20))
+                            return;
+                        const std::optional<QByteArray> bytes = feed((*step)++);
+                        if (!bytes) {
+                            timer->stop();
+                            s->disconnectFromHost();
+                            return;
+                        }
+                        s->write(*bytes);
+                    });
+                    timer->start(ms);
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QUrl url(const QString &path = u"/"_s) const
+    {
+        return QUrl(u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(path));
+    }
+};
+
 class TestHttpClient : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Failures are values: nothing of Qt's own ("QIODevice::read: device not open") may show.
+    void init() { QTest::failOnWarning(QRegularExpression(u"."_s)); }
     void scope_data();
     void scope();
     void refusedWithoutConnecting();
     void allowedOriginAnswers();
     void redirectOutsideScopeIsNotFollowed();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void redirectLoop();
 };
 
 void TestHttpClient::scope_data()
@@ -114,7 +166,79 @@ void TestHttpClient::redirectOutsideScopeIsNotFollowed()
     request.url = inside.url(u"/start"_s);
     const vell::FetchResponse response = QCoro::waitFor(client.fetch(request));
     QVERIFY(!response.ok());
+    QVERIFY(response.failed());
+    QCOMPARE(response.networkError, vell::HttpClient::redirectRefusalText(outside.url(u"/x"_s)));
     QCOMPARE(outside.connections, 0);
+}
+
+void TestHttpClient::hostileAnswers_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("tickMs");
+    QTest::addColumn<int>("bytesPerTick");
+    QTest::addColumn<int>("ticks"); // then the server closes
+    QTest::addColumn<QString>("error");
+    const int deadline = 400;
+    const qint64 cap = 1 << 20;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    // A byte a tick never falls silent, yet the deadline counts from the start.
+    QTest::addRow("trickle") << ok + "Content-Length: 1000\r\n\r\n"
+                             << 20 << 1 << 1000 << vell::HttpClient::deadlineText(deadline);
+    QTest::addRow("stalled body") << ok + "Content-Length: 1000\r\n\r\n"
+                                  << 10000 << 10 << 1000 << vell::HttpClient::deadlineText(deadline);
+    QTest::addRow("declared too large") << ok + "Content-Length: 9999999999\r\n\r\n"
+                                        << 5 << 1000 << 10 << vell::HttpClient::tooLargeText(cap);
+    QTest::addRow("undeclared too large") << ok + "Connection: close\r\n\r\n"
+                                          << 1 << (256 << 10) << 100 << vell::HttpClient::tooLargeText(cap);
+    QTest::addRow("within cap") << ok + "Connection: close\r\n\r\n" << 1 << 1000 << 5 << QString();
+}
+
+void TestHttpClient::hostileAnswers()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, tickMs);
+    QFETCH(int, bytesPerTick);
+    QFETCH(int, ticks);
+    QFETCH(QString, error);
+    StreamServer server(head, tickMs, [=](int step) -> std::optional<QByteArray> {
+        if (step >= ticks)
+            return std::nullopt;
+        return QByteArray(bytesPerTick, ' ');
+    });
+    vell::HttpClient client({ server.url() });
+    vell::FetchRequest request;
+    request.url = server.url(u"/get"_s);
+    request.timeoutMs = 400;
+    request.maxBodyBytes = 1 << 20;
+    const vell::FetchResponse response = QCoro::waitFor(client.fetch(request));
+    if (error.isEmpty()) {
+        QVERIFY2(response.ok(), qPrintable(response.networkError));
+        QCOMPARE(response.body.size(), qsizetype(bytesPerTick * ticks));
+    } else {
+        QCOMPARE(response.networkError, error);
+        QCOMPARE(response.status, 0);
+    }
+}
+
+void TestHttpClient::redirectLoop()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray self = "http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/again";
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, s, [s, self] {
+                s->readAll();
+                s->write(
+                    "HTTP/1.1 302 Found\r\nLocation: " + self + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+    });
+    vell::HttpClient client({ QUrl(QString::fromLatin1(self)) });
+    vell::FetchRequest request;
+    request.url = QUrl(QString::fromLatin1(self));
+    const vell::FetchResponse response = QCoro::waitFor(client.fetch(request));
+    QCOMPARE(response.networkError, vell::HttpClient::tooManyRedirectsText());
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)

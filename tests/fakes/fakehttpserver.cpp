@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace vell::fakes {
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,21 @@ FakeResponse FakeResponse::text(QByteArray body, int status, QByteArray contentT
 FakeResponse FakeResponse::empty(int status)
 {
     return { status, {}, {} };
+}
+
+FakeResponse FakeResponse::oversized(qint64 bytes, bool announceLength)
+{
+    FakeResponse r = text("[", 200, "application/json");
+    r.fillBytes = std::max<qint64>(0, bytes - 1);
+    r.announcedLength = announceLength ? r.fillBytes + 1 : NoLength;
+    return r;
+}
+
+FakeResponse FakeResponse::trickled(int ms) &&
+{
+    chunkBytes = 1;
+    chunkIntervalMs = ms;
+    return std::move(*this);
 }
 
 QList<std::pair<QString, QString>> decodeForm(const QByteArray &query)
@@ -202,7 +219,8 @@ QByteArray reasonPhrase(int status)
 
 void finish(QTcpSocket *socket, const FakeResponse &response)
 {
-    if (response.announcedLength > response.body.size() || response.announcedLength == FakeResponse::NoLength)
+    const qint64 size = response.body.size() + response.fillBytes;
+    if (response.announcedLength > size || response.announcedLength == FakeResponse::NoLength)
         socket->disconnectFromHost();
 }
 
@@ -221,12 +239,36 @@ void trickle(QPointer<QTcpSocket> socket, FakeResponse response, qsizetype offse
         [socket, response = std::move(response), offset]() mutable { trickle(socket, std::move(response), offset); });
 }
 
+// Filler in pieces, each written once the previous ones have mostly gone out.
+void fill(QTcpSocket *socket, const FakeResponse &response)
+{
+    auto left = std::make_shared<qint64>(response.fillBytes);
+    QPointer<QTcpSocket> guard(socket);
+    auto pump = [guard, left, response] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState || *left < 0)
+            return;
+        if (*left == 0) {
+            *left = -1;
+            finish(guard, response);
+            return;
+        }
+        if (guard->bytesToWrite() > (1 << 20))
+            return;
+        const qint64 piece = std::min<qint64>(*left, 256 << 10);
+        guard->write(QByteArray(qsizetype(piece), ' '));
+        *left -= piece;
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
+}
+
 void writeResponse(QTcpSocket *socket, const FakeResponse &response)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[key, value] : response.headers)
         out += key + ": " + value + "\r\n";
-    const qint64 length = response.announcedLength >= 0 ? response.announcedLength : response.body.size();
+    const qint64 length
+        = response.announcedLength >= 0 ? response.announcedLength : response.body.size() + response.fillBytes;
     if (response.announcedLength != FakeResponse::NoLength)
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     out += "\r\n";
@@ -237,6 +279,10 @@ void writeResponse(QTcpSocket *socket, const FakeResponse &response)
     }
     out += response.body;
     socket->write(out);
+    if (response.fillBytes > 0) {
+        fill(socket, response);
+        return;
+    }
     finish(socket, response);
 }
 

@@ -43,10 +43,16 @@ struct FakeResponse {
     // Sends the body in pieces of `chunkBytes`, one every `chunkIntervalMs` (0: all at once).
     qsizetype chunkBytes = 0;
     int chunkIntervalMs = 0;
+    // Blanks streamed after the body without being held, for answers of any size.
+    qint64 fillBytes = 0;
 
     static FakeResponse json(const Json &body, int status = 200);
     static FakeResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
     static FakeResponse empty(int status);
+    // A JSON-looking answer of `bytes` in all ("[" then blanks), with or without a length.
+    static FakeResponse oversized(qint64 bytes, bool announceLength = true);
+    // The same answer, one byte every `ms`.
+    FakeResponse trickled(int ms) &&;
 };
 
 // Form decoding of a query string: "a=b+c&d=%C3%A9" → [("a", "b c"), ("d", "é")].

@@ -5,15 +5,25 @@ namespace vell::backend {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const Json &emptyObject()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
+} // namespace
+
 Args::Args(QString command, const Json &arguments)
     : m_command(std::move(command))
-    , m_args(arguments.is_object() ? arguments : Json::object())
+    , m_args(arguments.is_object() ? &arguments : &emptyObject())
 { }
 
 Args::Args(QString command, QString parentKey, const Json &arguments, Args *parent)
     : m_command(std::move(command))
     , m_parentKey(std::move(parentKey))
-    , m_args(arguments)
+    , m_args(arguments.is_object() ? &arguments : &emptyObject())
     , m_parent(parent)
 { }
 
@@ -55,8 +65,8 @@ const Json *Args::lookup(const char *key, bool required)
 {
     if (!ok() || (m_parent && !m_parent->ok()))
         return nullptr;
-    const auto it = m_args.find(key);
-    if (it == m_args.end()) {
+    const auto it = m_args->find(key);
+    if (it == m_args->end()) {
         if (required) {
             const QString k = QString::fromUtf8(key);
             if (m_parent)
@@ -133,14 +143,11 @@ std::optional<double> Args::optionalNumber(const char *key)
 Args Args::object(const char *key)
 {
     const Json *v = lookup(key, true);
-    Json inner = Json::object();
-    if (v) {
-        if (v->is_object())
-            inner = *v;
-        else
-            fail(QString::fromUtf8(key), u"invalid type: %1, expected struct"_s.arg(describe(*v)));
+    if (v && !v->is_object()) {
+        fail(QString::fromUtf8(key), u"invalid type: %1, expected struct"_s.arg(describe(*v)));
+        v = nullptr;
     }
-    return Args(m_command, QString::fromUtf8(key), inner, this);
+    return Args(m_command, QString::fromUtf8(key), v ? *v : emptyObject(), this);
 }
 
 std::optional<QString> Args::field(const char *name)

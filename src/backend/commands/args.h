@@ -10,12 +10,13 @@
 
 namespace vell::backend {
 
-// Decodes a command's arguments object key by key. The first failure is kept and every later
+// Decodes a command's arguments object key by key, reading it in place. The first failure is kept and every later
 // read returns nothing, so a handler reads all its keys and then checks `ok()` once.
 class Args
 {
 public:
     Args(QString command, const Json &arguments);
+    Args(QString command, Json &&arguments) = delete; // would outlive its arguments
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -47,7 +48,7 @@ private:
 
     QString m_command;
     QString m_parentKey;
-    Json m_args;
+    const Json *m_args; // not copied: the arguments outlive their decoding
     Args *m_parent = nullptr;
     QString m_error;
 };

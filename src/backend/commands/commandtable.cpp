@@ -47,6 +47,12 @@ QCoro::Task<Reply> CommandTable::dispatch(QString name, Json args)
         co_return Reply::failure(u"Command %1 not found"_s.arg(name));
     if (!args.is_object())
         args = Json::object();
+    // Arguments nest a level or two; a deeper value is refused before any handler copies it.
+    for (const auto &[key, value] : args.items()) {
+        if (nestsDeeperThan(value, jsonlimits::command.maxDepth - 1))
+            co_return Reply::failure(
+                u"invalid args `%1` for command `%2`: recursion limit exceeded"_s.arg(fromStd(key), name));
+    }
     if (it->sync)
         co_return it->sync(args);
     // Copy the handler: the table may change while the task is suspended.
@@ -54,9 +60,9 @@ QCoro::Task<Reply> CommandTable::dispatch(QString name, Json args)
     co_return co_await handler(std::move(args));
 }
 
-Reply CommandTable::dispatchBlocking(const QString &name, const Json &args)
+Reply CommandTable::dispatchBlocking(const QString &name, Json args)
 {
-    return QCoro::waitFor(dispatch(name, args));
+    return QCoro::waitFor(dispatch(name, std::move(args)));
 }
 
 QCoro::Task<Reply> CommandTable::runOnWorker(std::function<Reply()> work)

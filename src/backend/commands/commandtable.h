@@ -34,7 +34,7 @@ public:
     // "Command {name} not found" for a name outside the table.
     QCoro::Task<Reply> dispatch(QString name, Json args);
     // For callers without an event loop of their own (the CLI drives one around this).
-    Reply dispatchBlocking(const QString &name, const Json &args);
+    Reply dispatchBlocking(const QString &name, Json args);
 
     // Runs `work` on the command runtime's worker pool and resumes the caller on its own thread.
     QCoro::Task<Reply> runOnWorker(std::function<Reply()> work);

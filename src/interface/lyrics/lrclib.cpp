@@ -3,7 +3,6 @@
 
 #include "interface/bridge/bridge.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -84,15 +83,14 @@ std::optional<LrclibRecord> LrclibRecord::fromJson(const Json &json)
     if (!json.is_object())
         return std::nullopt;
     LrclibRecord record;
-    if (const auto it = json.find("id"); it != json.end() && it->is_number()) {
-        if (it->is_number_integer())
-            record.id = it->get<qint64>();
-        else if (const double v = it->get<double>(); std::isfinite(v))
-            record.id = qint64(v);
-    }
+    // Ids are whole numbers that a double still holds exactly; anything else counts as absent.
+    record.id = integerAt(json, "id", 0, LrclibRecord::MaxId);
     record.trackName = stringAt(json, "trackName");
-    if (const auto it = json.find("duration"); it != json.end() && it->is_number())
-        record.duration = it->get<double>();
+    if (const auto it = json.find("duration"); it != json.end() && it->is_number()) {
+        const double seconds = it->get<double>();
+        if (std::isfinite(seconds) && seconds >= 0 && seconds <= LrclibRecord::MaxDuration)
+            record.duration = seconds;
+    }
     if (const auto it = json.find("instrumental"); it != json.end() && it->is_boolean())
         record.instrumental = it->get<bool>();
     record.plainLyrics = stringAt(json, "plainLyrics");
@@ -234,21 +232,16 @@ QCoro::Task<Answer> request(Call call, QString endpoint, QByteArray query)
     req.url = endpointUrl(call.root, endpoint, query);
     req.headers.append(qMakePair(QByteArray("Lrclib-Client"), call.clientHeader));
     req.timeoutMs = call.timeoutMs;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    req.maxBodyBytes = LrclibClient::MaxAnswerBytes;
     const FetchResponse response = co_await call.bridge->shellFetch(std::move(req));
     if (response.failed()) {
-        // The HTTP client reports its time-out as a plain cancellation. Its timer is coarse and
-        // may fire up to 5 % early.
-        const bool timedOut = call.timeoutMs > 0 && elapsed.elapsed() * 100 >= qint64(call.timeoutMs) * 94;
-        answer.error = timedOut ? u"LRCLIB: no answer within %1 ms"_s.arg(call.timeoutMs)
-                                : u"LRCLIB: "_s + response.networkError;
+        answer.error = u"LRCLIB: "_s + response.networkError;
     } else if (response.status == 404) {
         answer.nothing = true;
     } else if (!response.ok()) {
         answer.error = u"LRCLIB %1"_s.arg(response.status);
     } else {
-        answer.body = parseJson(response.body);
+        answer.body = parseJson(response.body, jsonlimits::answer);
         if (answer.body.is_discarded())
             answer.error = u"LRCLIB: the answer is not JSON"_s;
     }

@@ -28,6 +28,9 @@ struct SongQuery {
 
 // The fields of one LRCLIB record that the lookup reads. Empty lyric strings count as absent.
 struct LrclibRecord {
+    static constexpr qint64 MaxId = (qint64(1) << 53) - 1;
+    static constexpr double MaxDuration = 24 * 3600;
+
     std::optional<qint64> id;
     QString trackName;
     std::optional<double> duration;
@@ -71,9 +74,11 @@ LyricsDoc recordToDoc(const std::optional<LrclibRecord> &record);
 class LrclibClient
 {
 public:
-    // Long enough for a slow service, short enough that the lyrics store never stays
-    // "loading" for a dead network: at most three requests, so 30 s in the worst case.
+    // Each request's total deadline, first byte to last: long enough for a slow service, short
+    // enough that the lyrics store never stays "loading": at most three requests, so 30 s.
     static constexpr int DefaultTimeoutMs = 10000;
+    // Real answers are kilobytes (a search lists at most a few dozen records).
+    static constexpr qint64 MaxAnswerBytes = 4 << 20;
 
     LrclibClient(Bridge *bridge, const Deployment &deployment, int timeoutMs = DefaultTimeoutMs);
 

@@ -60,18 +60,8 @@ std::optional<LyricsDoc> LyricsDoc::fromJson(const Json &j)
     if (!j.is_object() || !j.contains("kind") || !j["kind"].is_string())
         return std::nullopt;
     const std::string kind = j["kind"].get<std::string>();
-    auto readRef = [&]() -> std::optional<qint64> {
-        const auto it = j.find("ref");
-        if (it == j.end() || !it->is_number())
-            return std::nullopt;
-        if (it->is_number_integer())
-            return it->get<qint64>();
-        // A fractional or out-of-range id from a damaged entry must not overflow the conversion.
-        const double value = it->get<double>();
-        if (!std::isfinite(value) || std::abs(value) >= 9.0e18)
-            return std::nullopt;
-        return qint64(value);
-    };
+    // An id of a damaged entry (fractional, 1e300, negative) counts as absent.
+    auto readRef = [&]() { return integerAt(j, "ref", 0, (qint64(1) << 53) - 1); };
     if (kind == "synced") {
         if (!j.contains("lrc") || !j["lrc"].is_string())
             return std::nullopt;

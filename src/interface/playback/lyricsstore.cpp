@@ -4,6 +4,7 @@
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
+#include "interface/lyrics/lyricsbounds.h"
 #include "interface/lyrics/preparedlyrics.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/settings/settingsstore.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace vell {
 
@@ -39,8 +42,10 @@ Json LyricsStore::readMap(const char *key) const
     const auto text = m_storage->get(QString::fromUtf8(key));
     if (!text)
         return Json::object();
-    Json map = parseJson(*text);
-    return map.is_object() ? map : Json::object();
+    Json map = parseJson(*text, jsonlimits::store);
+    if (!map.is_object())
+        return Json::object();
+    return map;
 }
 
 void LyricsStore::writeMap(const char *key, const Json &map)
@@ -65,7 +70,7 @@ void LyricsStore::retry(const PlayingTrack &track)
 void LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
 {
     Json imports = readMap(ImportsKey);
-    imports[toStd(songKey(track))] = toStd(text);
+    imports[toStd(songKey(track))] = toStd(boundLyricsText(text));
     writeMap(ImportsKey, imports);
     run(track, false);
 }
@@ -136,12 +141,15 @@ QCoro::Task<> LyricsStore::run(PlayingTrack track, bool bypassCache)
         replace(failed);
         co_return;
     }
-    writeCache(key, answer.doc);
-    ready(key, answer.doc);
+    const LyricsDoc doc = boundLyrics(answer.doc);
+    writeCache(key, doc);
+    ready(key, doc);
 }
 
-void LyricsStore::ready(const QString &song, const LyricsDoc &doc)
+void LyricsStore::ready(const QString &song, const LyricsDoc &given)
 {
+    // Every source passes here: an import, the demo, the cache or an answer.
+    const LyricsDoc doc = boundLyrics(given);
     const PreparedLyrics prepared = prepareLyrics(doc);
     State next = m_state;
     next.song = song;
@@ -162,20 +170,53 @@ void LyricsStore::writeCache(const QString &song, const LyricsDoc &doc)
     entry["r"] = doc.toJson();
     entry["at"] = m_clock();
     cache[toStd(song)] = std::move(entry);
-    while (cache.size() > size_t(CacheBound)) {
-        // The entry written longest ago goes first; reading an entry does not refresh it.
-        auto oldest = cache.end();
-        double oldestAt = 0;
-        for (auto it = cache.begin(); it != cache.end(); ++it) {
-            const double at = it->is_object() && (*it)["at"].is_number() ? (*it)["at"].get<double>() : 0.0;
-            if (oldest == cache.end() || at < oldestAt) {
-                oldest = it;
-                oldestAt = at;
-            }
-        }
-        cache.erase(oldest);
-    }
+    trimCache(cache);
     writeMap(CacheKey, cache);
+}
+
+void LyricsStore::trimCache(Json &cache)
+{
+    // The entries written longest ago go first (reading an entry does not refresh it), until
+    // both the count and the stored size are within bounds. One sort, one rebuild: linear in
+    // the entries apart from the sort, however many a damaged map holds.
+    struct Entry {
+        double at;
+        size_t index;
+        size_t bytes;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(cache.size());
+    size_t total = 0;
+    size_t index = 0;
+    for (auto it = cache.begin(); it != cache.end(); ++it, ++index) {
+        double at = 0;
+        if (it->is_object())
+            if (const auto a = it->find("at"); a != it->end() && a->is_number())
+                at = a->get<double>();
+        const size_t bytes = it.key().size() + dumpJson(*it).size() + 6;
+        entries.push_back({ std::isfinite(at) ? at : 0.0, index, bytes });
+        total += bytes;
+    }
+    if (entries.size() <= size_t(CacheBound) && total <= size_t(CacheMaxBytes))
+        return;
+    std::vector<Entry> byAge = entries;
+    std::stable_sort(byAge.begin(), byAge.end(), [](const Entry &a, const Entry &b) { return a.at < b.at; });
+    std::vector<bool> drop(entries.size(), false);
+    size_t kept = entries.size();
+    for (const Entry &e : byAge) {
+        if (kept <= size_t(CacheBound) && total <= size_t(CacheMaxBytes))
+            break;
+        drop[e.index] = true;
+        total -= e.bytes;
+        --kept;
+    }
+    Json trimmed = Json::object();
+    index = 0;
+    for (auto &[k, v] : cache.get_ref<Json::object_t &>()) {
+        if (!drop[index++])
+            appendMember(trimmed, k, std::move(v));
+    }
+    cache = std::move(trimmed);
 }
 
 void LyricsStore::applyOverride()

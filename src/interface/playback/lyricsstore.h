@@ -25,6 +25,8 @@ class LyricsStore : public QObject
     Q_OBJECT
 public:
     static constexpr int CacheBound = 150;
+    // The cache's stored size: room for 150 songs of the largest lyrics many times over.
+    static constexpr qint64 CacheMaxBytes = 16 << 20;
     static constexpr auto CacheKey = "vell.lyrics.v1";
     static constexpr auto ImportsKey = "vell.imports.v1";
 
@@ -68,6 +70,7 @@ private:
     QCoro::Task<> run(PlayingTrack track, bool bypassCache);
     void ready(const QString &song, const LyricsDoc &doc);
     void writeCache(const QString &song, const LyricsDoc &doc);
+    static void trimCache(Json &cache);
     void writeMap(const char *key, const Json &map);
     void applyOverride();
     void replace(State next);

@@ -40,15 +40,16 @@ Json Settings::toJson() const
     json["ruby"] = ruby;
     json["marks"] = marks;
     json["analysisOn"] = analysisOn;
+    // The maps' keys are distinct already: appending keeps building linear in their number.
     Json offsetMap = Json::object();
     for (auto it = offsets.cbegin(); it != offsets.cend(); ++it)
-        offsetMap[toStd(it.key())] = it.value();
+        appendMember(offsetMap, toStd(it.key()), it.value());
     json["offsets"] = offsetMap;
     json["gloss"] = toStd(gloss);
     json["uiLang"] = toStd(uiLang);
     Json overrideMap = Json::object();
     for (auto it = langOverrides.cbegin(); it != langOverrides.cend(); ++it)
-        overrideMap[toStd(it.key())] = toStd(it.value());
+        appendMember(overrideMap, toStd(it.key()), toStd(it.value()));
     json["langOverrides"] = overrideMap;
     return json;
 }
@@ -60,14 +61,16 @@ static std::optional<QString> text(const Json &v)
     return fromStd(v.get<std::string>());
 }
 
-static std::optional<int> integer(const Json &v)
+// A whole number within [min, max] (a fraction rounds to the nearest); anything else, a value
+// out of range included, is refused like a wrong type.
+static std::optional<int> integer(const Json &v, int min, int max)
 {
     if (!v.is_number())
         return std::nullopt;
     const double d = v.get<double>();
-    if (!std::isfinite(d))
+    if (!std::isfinite(d) || d < min - 0.5 || d >= max + 0.5)
         return std::nullopt;
-    return int(std::lround(std::clamp(d, -1e9, 1e9)));
+    return std::clamp(int(std::lround(d)), min, max);
 }
 
 static std::optional<CustomColors> customColors(const Json &v)
@@ -127,12 +130,12 @@ QStringList Settings::merge(const Json &fields)
                 ok = true;
             }
         } else if (name == "alpha") {
-            if (const auto n = integer(v)) {
-                alpha = std::clamp(*n, 0, 100);
+            if (const auto n = integer(v, 0, 100)) {
+                alpha = *n;
                 ok = true;
             }
         } else if (name == "fontSize") {
-            if (const auto n = integer(v); n && *n > 0) {
+            if (const auto n = integer(v, settings::minFontSize, settings::maxFontSize)) {
                 fontSize = *n;
                 ok = true;
             }
@@ -153,13 +156,13 @@ QStringList Settings::merge(const Json &fields)
                 ok = true;
             }
         } else if (name == "offsets") {
-            if (v.is_object()) {
+            if (v.is_object() && v.size() <= size_t(settings::maxSongEntries)) {
                 QMap<QString, double> map;
                 for (const auto &[key, seconds] : v.items()) {
-                    if (seconds.is_number() && std::isfinite(seconds.get<double>()))
+                    if (seconds.is_number() && settings::offsetInRange(seconds.get<double>()))
                         map.insert(fromStd(key), seconds.get<double>());
                 }
-                offsets = map;
+                offsets = std::move(map);
                 ok = true;
             }
         } else if (name == "gloss" || name == "uiLang") {
@@ -168,13 +171,13 @@ QStringList Settings::merge(const Json &fields)
                 ok = true;
             }
         } else if (name == "langOverrides") {
-            if (v.is_object()) {
+            if (v.is_object() && v.size() <= size_t(settings::maxSongEntries)) {
                 QMap<QString, QString> map;
                 for (const auto &[key, code] : v.items()) {
-                    if (const auto t = text(code); t && !t->isEmpty())
+                    if (const auto t = text(code); t && !t->isEmpty() && t->size() <= settings::maxLanguageCode)
                         map.insert(fromStd(key), *t);
                 }
-                langOverrides = map;
+                langOverrides = std::move(map);
                 ok = true;
             }
         }
@@ -186,9 +189,14 @@ QStringList Settings::merge(const Json &fields)
 
 namespace settings {
 
+bool offsetInRange(double seconds)
+{
+    return std::isfinite(seconds) && std::abs(seconds) <= maxOffset;
+}
+
 std::optional<double> roundOffset(double seconds)
 {
-    if (!std::isfinite(seconds) || std::abs(seconds) < 0.001)
+    if (!offsetInRange(seconds) || std::abs(seconds) < 0.001)
         return std::nullopt;
     return std::floor(seconds * 100 + 0.5) / 100;
 }

@@ -52,8 +52,19 @@ struct Settings {
 
 namespace settings {
 
+// Ranges of stored numbers; a stored value outside falls back as a value of the wrong type does.
+// The display panel offers 18 to 56 pixels; no lyric is an hour off; no one tunes ten thousand
+// songs, and past that each map costs more to read and write than it is worth.
+inline constexpr int minFontSize = 18;
+inline constexpr int maxFontSize = 56;
+inline constexpr double maxOffset = 3600; // seconds either way
+inline constexpr int maxSongEntries = 10000; // offsets, and language overrides
+inline constexpr qsizetype maxLanguageCode = 16;
+
+bool offsetInRange(double seconds);
+
 // The offset as stored: nullopt (remove the entry) below 0.001 s in absolute value or when not a
-// finite number, else rounded to hundredths with halves upward (-0.125 -> -0.12).
+// finite number within the range, else rounded to hundredths with halves upward (-0.125 -> -0.12).
 std::optional<double> roundOffset(double seconds);
 
 // The entry of the key-value store and the version of its stored form.

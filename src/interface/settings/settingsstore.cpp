@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QLocale>
 
+#include <cmath>
+
 namespace vell {
 
 using namespace Qt::StringLiterals;
@@ -42,7 +44,7 @@ SettingsStore::Stored SettingsStore::readStored(Settings &into, bool &migrated) 
         = m_storage ? m_storage->get(QString::fromLatin1(settings::storageKey)) : std::nullopt;
     if (!text)
         return Stored::Absent;
-    const Json doc = parseJson(*text);
+    const Json doc = parseJson(*text, jsonlimits::store);
     if (!doc.is_object() || !doc.contains("state") || !doc["state"].is_object())
         return Stored::Unreadable;
 
@@ -102,12 +104,15 @@ bool SettingsStore::set(const Json &partial)
 void SettingsStore::setOffset(const QString &songKey, double seconds)
 {
     Settings next = m_state;
-    if (const auto rounded = settings::roundOffset(seconds))
+    if (!std::isfinite(seconds) || std::abs(seconds) > settings::maxOffset)
+        return; // out of range: nothing to store
+    if (const auto rounded = settings::roundOffset(seconds)) {
+        if (!next.offsets.contains(songKey) && next.offsets.size() >= settings::maxSongEntries)
+            return;
         next.offsets.insert(songKey, *rounded);
-    else if (std::isfinite(seconds))
+    } else {
         next.offsets.remove(songKey);
-    else
-        return; // not a number: nothing to store
+    }
     if (next != m_state) {
         replace(std::move(next));
         save();
@@ -119,6 +124,9 @@ void SettingsStore::setLangOverride(const QString &songKey, const QString &lang)
     Settings next = m_state;
     if (lang.isEmpty())
         next.langOverrides.remove(songKey);
+    else if (lang.size() > settings::maxLanguageCode
+        || (!next.langOverrides.contains(songKey) && next.langOverrides.size() >= settings::maxSongEntries))
+        return;
     else
         next.langOverrides.insert(songKey, lang);
     if (next != m_state) {

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void nestedLabels_data();
     void nestedLabels();
     void unknownCommand();
+    void deepArgumentIsRefused();
     void asyncRepliesMayOvertake();
 };
 
@@ -69,7 +70,8 @@ void TestArgs::decoding()
     QFETCH(QString, key);
     QFETCH(QString, error);
 
-    Args a(command, vell::parseJson(args));
+    const vell::Json json = vell::parseJson(args);
+    Args a(command, json);
     const QByteArray k = key.toUtf8();
     bool gotValue = false;
     if (reader == u"bool")
@@ -121,7 +123,8 @@ void TestArgs::nestedLabels()
     QFETCH(QString, error);
     QFETCH(bool, hasTitle);
 
-    Args a(u"tray_set_labels"_s, vell::parseJson(args));
+    const vell::Json json = vell::parseJson(args);
+    Args a(u"tray_set_labels"_s, json);
     Args labels = a.object("labels");
     const auto show = labels.field("show");
     const auto overlay = labels.field("overlay");
@@ -145,6 +148,32 @@ void TestArgs::unknownCommand()
     // Names are exact and case-sensitive.
     QCOMPARE(table.dispatchBlocking(u"Overlay_status"_s, Json::object()).error, u"Command Overlay_status not found"_s);
     QVERIFY(table.dispatchBlocking(u"overlay_status"_s, Json::object()).ok);
+}
+
+void TestArgs::deepArgumentIsRefused()
+{
+    vell::backend::CommandTable table;
+    int runs = 0;
+    table.addSync(u"demo_set"_s, [&](const Json &) {
+        ++runs;
+        return vell::Reply::success();
+    });
+    Json deep = 0;
+    for (int i = 0; i < 60000; ++i) {
+        Json outer = Json::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    // Built last: growing an object copies its members, so a deep one must not be there yet.
+    Json args = Json::object();
+    args["on"] = true;
+    args["x"] = std::move(deep);
+    const vell::Reply reply = table.dispatchBlocking(u"demo_set"_s, std::move(args));
+    QCOMPARE(reply.error, u"invalid args `x` for command `demo_set`: recursion limit exceeded"_s);
+    QCOMPARE(runs, 0);
+    // Ordinary nesting passes.
+    QVERIFY(table.dispatchBlocking(u"demo_set"_s, Json::parse(R"({"on":true,"labels":{"a":[[1]]}})")).ok);
+    QCOMPARE(runs, 1);
 }
 
 // An asynchronous command's reply may come after the reply to a later synchronous one.

@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QLocalSocket>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +25,8 @@ private Q_SLOTS:
     void secondLaunchHandsOverItsLinks();
     void socketIsPrivate();
     void staleSocketIsReplaced();
+    void stoppedOwnerKeepsTheName();
+    void idleConnectionsAreClosedAndBounded();
     void deepLinksOfALaunch();
     void deepLinkEventCarriesOnlyOurSchemes();
 
@@ -78,6 +86,72 @@ void TestSingleInstance::staleSocketIsReplaced()
     QVERIFY(!other.listen());
 }
 
+namespace {
+
+// 0: handed over, 1: a live owner did not answer, 2: became the owner.
+int launch(const QString &name)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name });
+    if (!p.waitForFinished(10000))
+        return -1;
+    return p.exitCode();
+}
+
+} // namespace
+
+// Two launches with the first one stopped (SIGSTOP, a debugger): the second neither runs as a
+// second instance nor deletes the socket; once the first resumes it answers; after kill -9 the
+// stale socket is taken over.
+void TestSingleInstance::stoppedOwnerKeepsTheName()
+{
+    const QString name = m_dir.filePath(u"d.sock"_s);
+    QProcess first;
+    first.start(QCoreApplication::applicationFilePath(), { u"--own"_s, name });
+    QVERIFY(first.waitForReadyRead(10000));
+    QCOMPARE(first.readLine().trimmed(), QByteArray("owner"));
+
+    ::kill(pid_t(first.processId()), SIGSTOP);
+    QCOMPARE(launch(name), 1);
+    QCOMPARE(launch(name), 1);
+    QVERIFY(QFile::exists(name));
+
+    ::kill(pid_t(first.processId()), SIGCONT);
+    QCOMPARE(launch(name), 0);
+
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(5000));
+    QVERIFY(QFile::exists(name)); // stale
+    QCOMPARE(launch(name), 2);
+}
+
+void TestSingleInstance::idleConnectionsAreClosedAndBounded()
+{
+    using vell::backend::SingleInstance;
+    const QString name = m_dir.filePath(u"e.sock"_s);
+    SingleInstance first(name);
+    QVERIFY(first.listen());
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < 3 * SingleInstance::MaxConnections; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(name);
+    }
+    QTRY_VERIFY(first.connectionCount() > 0);
+    QTest::qWait(200);
+    QVERIFY(first.connectionCount() <= SingleInstance::MaxConnections);
+    // None of them says anything: each is dropped after the idle time.
+    QTRY_COMPARE_WITH_TIMEOUT(first.connectionCount(), 0, SingleInstance::IdleTimeoutMs + 3000);
+    for (const auto &c : clients)
+        QTRY_COMPARE(c->state(), QLocalSocket::UnconnectedState);
+    // And the instance still serves a launch.
+    QSignalSpy spy(&first, &SingleInstance::activated);
+    QProcess second;
+    second.start(QCoreApplication::applicationFilePath(), { u"--second"_s, name, u"mabblevell://y"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(spy.count(), 1);
+}
+
 void TestSingleInstance::deepLinksOfALaunch()
 {
     const QStringList schemes { u"mabblevell"_s, u"com.googleusercontent.apps.1-abc"_s };
@@ -110,6 +184,25 @@ int main(int argc, char **argv)
             urls << QString::fromLocal8Bit(argv[i]);
         vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
         return instance.forwardToRunning(urls) ? 0 : 1;
+    }
+    if (argc >= 3 && qstrcmp(argv[1], "--own") == 0) {
+        vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+        if (!instance.listen())
+            return 3;
+        std::printf("owner\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    if (argc >= 3 && qstrcmp(argv[1], "--start") == 0) {
+        vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
+        switch (instance.start({}, 800)) {
+        case vell::backend::SingleInstance::Outcome::HandedOver:
+            return 0;
+        case vell::backend::SingleInstance::Outcome::Unreachable:
+            return 1;
+        case vell::backend::SingleInstance::Outcome::Owner:
+            return 2;
+        }
     }
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);

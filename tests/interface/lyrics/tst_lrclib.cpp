@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/deployment.h"
+#include "core/httpclient.h"
 #include "fakes/fakelrclib.h"
 #include "interface/bridge/previewbridge.h"
 #include "interface/lyrics/lrclib.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -91,6 +93,9 @@ private Q_SLOTS:
     void requestShape();
     void serviceVariants();
     void timeOut();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void recordNumbers();
     void networkFailure();
     void clientGoneMidLookup();
 };
@@ -457,6 +462,68 @@ void TestLrclib::timeOut()
     QCOMPARE(result.error, u"LRCLIB: no answer within 200 ms"_s);
     QCOMPARE(service.steps(), QStringList { u"get"_s });
     QVERIFY2(elapsed.elapsed() < 4000, "the lookup waited for the server instead of giving up");
+}
+
+void TestLrclib::hostileAnswers_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    const QString tooLarge = u"LRCLIB: "_s + HttpClient::tooLargeText(LrclibClient::MaxAnswerBytes);
+    QTest::addRow("one byte every 50 ms") << 0 << u"LRCLIB: no answer within 600 ms"_s;
+    QTest::addRow("oversized, declared") << 1 << tooLarge;
+    QTest::addRow("oversized, not declared") << 2 << tooLarge;
+    QTest::addRow("deep value with a sibling key") << 3 << u"LRCLIB: the answer is not JSON"_s;
+    QTest::addRow("80000 keys") << 4 << u"LRCLIB: the answer is not JSON"_s;
+}
+
+void TestLrclib::hostileAnswers()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    Service service;
+    const QString get = service.lrclib.path(u"/get"_s);
+    const QByteArray record = R"({"id":1,"trackName":"Blue","duration":215,"syncedLyrics":"[00:01.00]x"})";
+    switch (kind) {
+    case 0:
+        service.server.script(get, FakeResponse::text(record, 200, "application/json").trickled(50));
+        break;
+    case 1:
+        service.server.script(get, FakeResponse::oversized(200 << 20, true));
+        break;
+    case 2:
+        service.server.script(get, FakeResponse::oversized(200 << 20, false));
+        break;
+    case 3:
+        service.server.script(get,
+            FakeResponse::text(
+                "{\"x\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + ",\"id\":1}", 200, "application/json"));
+        break;
+    case 4: {
+        QByteArray many = "{";
+        for (int i = 0; i < 80000; ++i)
+            many += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":0";
+        service.server.script(get, FakeResponse::text(many + "}", 200, "application/json"));
+        break;
+    }
+    }
+    const LrclibResult result = service.find({ u"Blue"_s, u"Ann"_s, u"Sea"_s, 215 }, 600);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, error);
+    QCOMPARE(service.steps(), QStringList { u"get"_s });
+}
+
+void TestLrclib::recordNumbers()
+{
+    // Ids and durations out of range count as absent: no undefined conversion, no score.
+    for (const char *id : { "1e300", "-1", "1.5", "9007199254740992", "\"7\"" }) {
+        const QByteArray text = QByteArray(R"({"id":)") + id + R"(,"duration":1e308})";
+        const auto record = LrclibRecord::fromJson(json(text.constData()));
+        QVERIFY(record);
+        QVERIFY2(!record->id, id);
+        QVERIFY(!record->duration);
+    }
+    QCOMPARE(LrclibRecord::fromJson(json(R"({"id":9007199254740991})"))->id, qint64(9007199254740991));
 }
 
 void TestLrclib::networkFailure()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/lrcdecode.h"
+#include "interface/lyrics/lyricsbounds.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
@@ -48,6 +49,9 @@ private Q_SLOTS:
     void demoIsNeverLookedUpOrCached();
     void cacheKeepsTheNewest150();
     void cachedNoneNeedsARetry();
+    void hostileMapsCountAsEmpty();
+    void lyricsAreBoundedWhereTheyEnter();
+    void damagedCacheIsTrimmedInOnePass();
     void staleAnswerIsDropped();
     void loadLeavesReadyAloneAndRetriesErrors();
     void languageOverride();
@@ -218,6 +222,81 @@ void TestStores::cachedNoneNeedsARetry()
     again.retry(track(u"N"_s));
     QTRY_COMPARE(again.state().result->kind, vell::LyricsDoc::Kind::Synced);
     QCOMPARE(m_asked.size(), 2);
+}
+
+void TestStores::hostileMapsCountAsEmpty()
+{
+    // A deep value followed by another key used to crash every start.
+    const QString deep = u"{\"x\":"_s + QString(60000, u'[') + QString(60000, u']') + u",\"k\":1}"_s;
+    m_kv->set(QString::fromLatin1(vell::LyricsStore::CacheKey), deep);
+    m_kv->set(QString::fromLatin1(vell::LyricsStore::ImportsKey), deep);
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    QVERIFY(store.readMap(vell::LyricsStore::CacheKey).empty());
+    QVERIFY(store.readMap(vell::LyricsStore::ImportsKey).empty());
+    store.load(track(u"A"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(m_asked, QStringList { u"A"_s });
+}
+
+void TestStores::lyricsAreBoundedWhereTheyEnter()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const QString word(32000, u'x');
+    QString many;
+    for (int i = 0; i < 30000; ++i)
+        many += u"[%1:%2.00]line\n"_s.arg(i / 60 % 100, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'));
+    m_answers[u"long"_s] = vell::LrclibResult::success(
+        vell::LyricsDoc::synced(u"[00:01.00]"_s + word + u"\n[00:02.00]end"_s, u"lrclib"_s, 1));
+    m_answers[u"many"_s] = vell::LrclibResult::success(vell::LyricsDoc::synced(many, u"lrclib"_s, 2));
+
+    // From the service: what is shown and what is cached are both cut.
+    store.load(track(u"long"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->body.section(u'\n', 0, 0).size(), vell::lyricsbounds::MaxLineLength);
+    QCOMPARE(store.state().timed->last().text, u"end"_s);
+    const Json cache = store.readMap(vell::LyricsStore::CacheKey);
+    const auto cached = vell::LyricsDoc::fromJson(cache[vell::toStd(vell::songKey(track(u"long"_s)))]["r"]);
+    QVERIFY(cached && vell::withinLyricsBounds(cached->body));
+
+    store.load(track(u"many"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().timed->size(), qsizetype(vell::lyricsbounds::MaxLines));
+
+    // From an import: stored cut.
+    store.importLrc(track(u"mine"_s), many);
+    const Json imports = store.readMap(vell::LyricsStore::ImportsKey);
+    const QString stored = vell::fromStd(imports[vell::toStd(vell::songKey(track(u"mine"_s)))].get<std::string>());
+    QVERIFY(vell::withinLyricsBounds(stored));
+    QCOMPARE(stored.count(u'\n') + 1, vell::lyricsbounds::MaxLines);
+
+    // From a cache written by hand (or by an older version): cut when read.
+    Json hand = Json::object();
+    hand[vell::toStd(vell::songKey(track(u"hand"_s)))]
+        = Json { { "r", vell::LyricsDoc::synced(u"[00:01.00]"_s + word, u"lrclib"_s).toJson() }, { "at", 1 } };
+    m_kv->set(QString::fromLatin1(vell::LyricsStore::CacheKey), vell::dumpJsonQ(hand));
+    store.load(track(u"hand"_s));
+    QCOMPARE(store.state().status, u"ready"_s);
+    QVERIFY(vell::withinLyricsBounds(store.state().result->body));
+}
+
+void TestStores::damagedCacheIsTrimmedInOnePass()
+{
+    // 20,000 entries, written by something else: the next write keeps the 150 newest.
+    Json cache = Json::object();
+    for (int i = 0; i < 20000; ++i)
+        vell::appendMember(
+            cache, "k" + std::to_string(i), Json { { "r", vell::LyricsDoc::none().toJson() }, { "at", 20000 - i } });
+    m_kv->set(QString::fromLatin1(vell::LyricsStore::CacheKey), vell::dumpJsonQ(cache));
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    store.setClock([] { return qint64(1000000); });
+    store.load(track(u"new"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    const Json after = store.readMap(vell::LyricsStore::CacheKey);
+    QCOMPARE(after.size(), size_t(150));
+    QVERIFY(after.contains("k0"));
+    QVERIFY(after.contains("k148"));
+    QVERIFY(!after.contains("k149"));
+    QVERIFY(after.contains(vell::toStd(vell::songKey(track(u"new"_s)))));
 }
 
 void TestStores::staleAnswerIsDropped()

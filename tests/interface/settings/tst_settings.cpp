@@ -34,6 +34,7 @@ private Q_SLOTS:
     void unreadableEntry();
     void badFieldCostsOnlyItself();
 
+    void storedNumbersOutOfRange();
     void setReplacesWholeFields();
     void setRejectsInvalid();
     void setFromQml();
@@ -250,6 +251,38 @@ void TestSettings::badFieldCostsOnlyItself()
     QCOMPARE(s.state().offsets, (QMap<QString, double> { { u"a"_s, 1.5 } }));
 }
 
+void TestSettings::storedNumbersOutOfRange()
+{
+    // Each falls back as a wrong type does; the rest of the entry stands.
+    store(Json { { "state",
+                     { { "theme", "milk" }, { "fontSize", 5000 }, { "alpha", 101 },
+                         { "offsets", { { "a", 1e308 }, { "b", 3601 }, { "c", -2.5 }, { "d", -3600 } } } } },
+        { "version", 2 } });
+    SettingsStore s(m_kv.get(), { u"en-US"_s });
+    QCOMPARE(s.state().theme, u"milk"_s);
+    QCOMPARE(s.state().fontSize, 34);
+    QCOMPARE(s.state().alpha, 88);
+    QCOMPARE(s.state().offsets, (QMap<QString, double> { { u"c"_s, -2.5 }, { u"d"_s, -3600.0 } }));
+    for (const double size : { 1e9, 0.0, 17.0, 57.0, -34.0 })
+        QVERIFY(!s.set(Json { { "fontSize", size } }));
+    QCOMPARE(s.state().fontSize, 34);
+    QVERIFY(s.set(Json { { "fontSize", 18 } }));
+    QVERIFY(s.set(Json { { "fontSize", 56 } }));
+    s.setOffset(u"e"_s, 1e308);
+    s.setOffset(u"f"_s, -4000);
+    QVERIFY(!s.state().offsets.contains(u"e"_s));
+    QVERIFY(!s.state().offsets.contains(u"f"_s));
+
+    // A deep value with a sibling key makes the entry unreadable, not the program crash; the
+    // entry stays as it was until the next change.
+    const QString deep = u"{\"state\":{\"x\":"_s + QString(60000, u'[') + QString(60000, u']')
+        + u",\"theme\":\"honey\"},\"version\":2}"_s;
+    m_kv->set(QString::fromLatin1(settings::storageKey), deep);
+    SettingsStore again(m_kv.get(), { u"en-US"_s });
+    QCOMPARE(again.state().theme, u"strawberry"_s);
+    QCOMPARE(m_kv->get(QString::fromLatin1(settings::storageKey)).value_or(QString()), deep);
+}
+
 void TestSettings::setReplacesWholeFields()
 {
     SettingsStore s(m_kv.get(), { u"en-US"_s });
@@ -277,8 +310,9 @@ void TestSettings::setRejectsInvalid()
     QVERIFY(!s.set(Json { { "volume", 3 } }));
     QCOMPARE(s.state().custom, CustomColors());
     QCOMPARE(s.state().rows, Settings::defaultRows());
-    QVERIFY(s.set(Json { { "alpha", 140 } }));
-    QCOMPARE(s.state().alpha, 100);
+    // Out of range is refused like a wrong type, not clamped.
+    QVERIFY(!s.set(Json { { "alpha", 140 } }));
+    QCOMPARE(s.state().alpha, 88);
 }
 
 void TestSettings::setFromQml()
