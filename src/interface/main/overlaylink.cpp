@@ -20,15 +20,11 @@ OverlayLink::OverlayLink(
 {
     if (!m_bridge || !m_bridge->inShell())
         return;
-    // Queued: the store writes its entry after telling its observers, and the overlay reloads
-    // from that entry.
-    connect(
-        settings, &SettingsStore::changed, this,
-        [this] {
-            if (m_bridge)
-                m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
-        },
-        Qt::QueuedConnection);
+    // The store has written its entry by the time it tells us; the overlay reloads from it.
+    connect(settings, &SettingsStore::changed, this, [this] {
+        if (m_bridge)
+            m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
+    });
     connect(settings, &SettingsStore::changed, this, [this] { send(false); });
     connect(nowPlaying, &NowPlayingStore::changed, this, [this] { send(false); });
     connect(lyrics, &LyricsStore::changed, this, [this] { send(false); });

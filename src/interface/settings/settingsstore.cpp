@@ -73,11 +73,14 @@ void SettingsStore::save() const
     m_storage->set(QString::fromLatin1(settings::storageKey), dumpJsonQ(doc));
 }
 
-void SettingsStore::replace(Settings next)
+void SettingsStore::replace(Settings next, Persist persist)
 {
     if (next == m_state)
         return;
     const Settings previous = std::exchange(m_state, std::move(next));
+    // Written before anyone hears of it: the overlay reloads from the entry when told.
+    if (persist == Persist::Yes)
+        save();
     const Theme before = m_palette->record();
     m_palette->setRecord(resolveTheme(m_state.theme, m_state.custom));
     Q_EMIT changed(m_state, previous);
@@ -95,8 +98,7 @@ bool SettingsStore::set(const Json &partial)
     const QStringList taken = next.merge(partial);
     const bool allTaken = taken.size() == qsizetype(partial.size());
     if (next != m_state) {
-        replace(std::move(next));
-        save();
+        replace(std::move(next), Persist::Yes);
     }
     return allTaken;
 }
@@ -114,8 +116,7 @@ void SettingsStore::setOffset(const QString &songKey, double seconds)
         next.offsets.remove(songKey);
     }
     if (next != m_state) {
-        replace(std::move(next));
-        save();
+        replace(std::move(next), Persist::Yes);
     }
 }
 
@@ -130,8 +131,7 @@ void SettingsStore::setLangOverride(const QString &songKey, const QString &lang)
     else
         next.langOverrides.insert(songKey, lang);
     if (next != m_state) {
-        replace(std::move(next));
-        save();
+        replace(std::move(next), Persist::Yes);
     }
 }
 
@@ -140,7 +140,7 @@ void SettingsStore::reload()
     Settings next = m_state;
     bool migrated = false;
     if (readStored(next, migrated) == Stored::Read)
-        replace(std::move(next));
+        replace(std::move(next), Persist::No);
 }
 
 // QML hands over JS values; through QJsonValue they become the stored form's JSON.

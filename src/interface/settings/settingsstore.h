@@ -119,7 +119,8 @@ Q_SIGNALS:
 private:
     enum class Stored { Absent, Unreadable, Read };
     Stored readStored(Settings &into, bool &migrated) const;
-    void replace(Settings next);
+    enum class Persist { No, Yes };
+    void replace(Settings next, Persist persist);
     void save() const;
 
     KeyValueStore *m_storage;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -408,6 +410,21 @@ void TestSettings::observers()
     QCOMPARE(themed.size(), 1);
     s.set(Json { { "theme", "custom" } });
     QCOMPARE(themed.size(), 2);
+
+    // An observer that reads the stored entry (the other window reloads from it) sees each change.
+    for (const auto &apply : std::initializer_list<std::function<void()>> { [&] {
+                                                                               s.set(Json { { "fontSize", 40 } });
+                                                                           },
+             [&] { s.setOffset(song, 1.5); }, [&] { s.setLangOverride(song, u"ko"_s); } }) {
+        Settings seen;
+        const auto c = connect(&s, &SettingsStore::changed, this, [&] {
+            SettingsStore other(m_kv.get(), { u"en-US"_s });
+            seen = other.state();
+        });
+        apply();
+        disconnect(c);
+        QCOMPARE(seen, s.state());
+    }
 }
 
 void TestSettings::translatorFollowsUiLang()
