@@ -2,10 +2,10 @@
 // vell-screens OUTDIR: one PNG per stage screen, theme and language, drawn by the real surfaces.
 #include "interface/assets/fonts.h"
 #include "interface/main/mainview.h"
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"

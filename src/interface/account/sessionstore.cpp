@@ -129,8 +129,10 @@ QCoro::Task<Result<Done>> SessionStore::adopt(AuthResult auth)
     const Reply saved = co_await m_bridge->saveRefreshToken(auth.refreshToken);
     if (!self)
         co_return Failure::other(u"session closed"_s);
-    if (!saved.ok)
+    if (!saved.ok) {
+        Q_EMIT problem(u"CredentialStoreError"_s, u"session_save: "_s + saved.error);
         co_return Failure::other(saved.error);
+    }
     if (m_store)
         m_store->set(QString::fromLatin1(UserKey), dumpJsonQ(auth.user));
     replace({ u"signedIn"_s, auth.user, false });
@@ -199,15 +201,20 @@ QCoro::Task<Result<QString>> SessionStore::runRefresh()
     const Reply stored = co_await m_bridge->loadRefreshToken();
     if (!self)
         co_return Failure::other(u"session closed"_s);
-    if (!stored.ok)
+    if (!stored.ok) {
+        Q_EMIT problem(u"CredentialStoreError"_s, u"session_load: "_s + stored.error);
         co_return Failure::other(stored.error);
+    }
     if (!stored.value.is_string() || stored.value.get<std::string>().empty())
         co_return Failure::service(401, u"no session"_s);
     Result<AuthResult> granted = co_await m_service->refresh(fromStd(stored.value.get<std::string>()));
     if (!self)
         co_return Failure::other(u"session closed"_s);
-    if (!granted)
+    if (!granted) {
+        if (granted.failure().isService() && granted.failure().status >= 500)
+            Q_EMIT problem(u"ServiceError"_s, u"refresh: "_s + granted.failure().message);
         co_return granted.failure();
+    }
     const QString access = granted.value().accessToken;
     const Result<Done> adopted = co_await adopt(std::move(granted.value()));
     if (!adopted)

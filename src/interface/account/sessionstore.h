@@ -67,6 +67,8 @@ Q_SIGNALS:
     // The `id` of the user changed (sign-in of someone else, sign-out).
     void userIdChanged(const QString &id);
     void refreshSettled();
+    // A failure nobody is shown (the credential store refusing, the service failing oddly).
+    void problem(const QString &where, const QString &message);
 
 private:
     QCoro::Task<Result<QString>> refreshOnce();

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
 
+#include "interface/account/profilestore.h"
+#include "interface/account/sessionstore.h"
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
-#include "interface/settings/settingsstore.h"
-#include "interface/settings/themepalette.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
+#include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -113,6 +115,7 @@ void MainView::wire()
         Q_EMIT lyricsChanged();
         tick();
     });
+    connect(m_root->session(), &SessionStore::changed, this, &MainView::sessionChanged);
     sendTrayLabels();
     updateScreen();
 }
@@ -126,6 +129,7 @@ void MainView::frameShown(bool shown)
     if (shown) {
         nowPlaying->followNowPlaying();
         followOverlay();
+        m_root->profile()->load();
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
@@ -253,17 +257,26 @@ QStringList MainView::rowOrder() const
     return order;
 }
 
-void MainView::setSessionStatus(const QString &status)
+QString MainView::sessionStatus() const
 {
-    if (status == m_sessionStatus)
-        return;
-    m_sessionStatus = status;
-    Q_EMIT sessionChanged();
+    return m_root ? m_root->session()->status() : u"booting"_s;
+}
+
+bool MainView::offline() const
+{
+    return m_root && m_root->session()->offline();
 }
 
 QString MainView::avatarLetter() const
 {
-    return format::avatarLetter({}, {});
+    if (!m_root)
+        return format::avatarLetter({}, {});
+    return format::avatarLetter(m_root->session()->displayName(), m_root->session()->email());
+}
+
+QString MainView::avatarTooltip() const
+{
+    return m_root ? m_root->session()->email() : QString();
 }
 
 bool MainView::hasTrack() const

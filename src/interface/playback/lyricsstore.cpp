@@ -3,8 +3,8 @@
 
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/preparedlyrics.h"
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/playbackclock.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/demosong.h"
-#include "interface/settings/settingsstore.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
+#include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "support/fakebridge.h"
 

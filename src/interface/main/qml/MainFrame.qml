@@ -45,6 +45,18 @@ Rectangle {
         onClicked: frame.view.closePanel()
     }
 
+    // The account panel under the avatar (its module loads by URL with the window's root).
+    Loader {
+        id: accountPanel
+        active: frame.view.panel === "account"
+        z: 10
+        x: frame.width - width - 12
+        y: 56
+        onLoaded: accountPanel.item.forceActiveFocus()
+        Component.onCompleted: accountPanel.setSource("qrc:/Vell/Account/qml/AccountPanel.qml",
+            { "root": frame.view.root, "palette": frame.palette, "maxHeight": frame.height - 80 })
+    }
+
     FileDialog {
         id: chooser
         nameFilters: ["LRC (*.lrc *.txt)"]
