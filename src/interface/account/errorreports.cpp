@@ -80,6 +80,27 @@ QString scrubText(QString text, const QStringList &personal)
     return out;
 }
 
+QString ErrorReporter::scrub(const QString &text) const
+{
+    QString out = text;
+    if (m_isSecret) {
+        static const QRegularExpression word(u"[A-Za-z0-9._~+/=-]{8,}"_s);
+        QString kept;
+        qsizetype last = 0;
+        for (auto it = word.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            if (!m_isSecret(m.capturedView()))
+                continue;
+            kept += QStringView(out).mid(last, m.capturedStart() - last);
+            kept += u"[token]"_s;
+            last = m.capturedEnd();
+        }
+        kept += QStringView(out).mid(last);
+        out = kept;
+    }
+    return scrubText(out, m_personal ? m_personal() : QStringList());
+}
+
 ErrorReporter::ErrorReporter(Bridge *bridge, const QString &dsn, Tags tags, QObject *parent)
     : QObject(parent)
     , m_bridge(bridge)
@@ -100,7 +121,7 @@ void ErrorReporter::addBreadcrumb(const QString &category, const QString &messag
     Json crumb = Json::object();
     crumb["timestamp"] = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     crumb["category"] = toStd(category);
-    crumb["message"] = toStd(scrubText(message, m_personal ? m_personal() : QStringList()));
+    crumb["message"] = toStd(scrub(message));
     m_breadcrumbs.push_back(std::move(crumb));
     if (m_breadcrumbs.size() > BreadcrumbLimit)
         m_breadcrumbs.erase(m_breadcrumbs.begin());
@@ -126,7 +147,6 @@ bool ErrorReporter::admit(const QString &key)
 
 Json ErrorReporter::event(const QString &type, const QString &message, const QString &level) const
 {
-    const QStringList personal = m_personal ? m_personal() : QStringList();
     Json e = Json::object();
     e["event_id"] = toStd(QUuid::createUuid().toString(QUuid::Id128));
     e["timestamp"] = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -144,7 +164,7 @@ Json ErrorReporter::event(const QString &type, const QString &message, const QSt
     }
     Json exception = Json::object();
     exception["type"] = toStd(type);
-    exception["value"] = toStd(scrubText(message, personal));
+    exception["value"] = toStd(scrub(message));
     exception["mechanism"] = Json { { "type", "generic" }, { "handled", false } };
     e["exception"] = Json { { "values", Json::array({ exception }) } };
     e["breadcrumbs"] = Json { { "values", m_breadcrumbs } };

@@ -63,6 +63,8 @@ public:
     void setUser(const QString &id);
     // Texts that must never leave in a report (the member's name and address, live tokens).
     void setPersonal(std::function<QStringList()> personal) { m_personal = std::move(personal); }
+    // Tells whether a word of a report is a secret the program knows (a token it handled).
+    void setSecretCheck(std::function<bool(QStringView)> check) { m_isSecret = std::move(check); }
     void addBreadcrumb(const QString &category, const QString &message);
     // Hands one failure over; false when it was dropped by the rate limit or a repeat.
     bool capture(const QString &type, const QString &message, const QString &level = QStringLiteral("error"));
@@ -90,6 +92,8 @@ private:
     Tags m_tags;
     QString m_userId;
     std::function<QStringList()> m_personal;
+    std::function<bool(QStringView)> m_isSecret;
+    QString scrub(const QString &text) const;
     Json m_breadcrumbs = Json::array();
     QList<QByteArray> m_queue;
     bool m_sending = false;

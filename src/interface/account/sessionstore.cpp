@@ -5,6 +5,7 @@
 #include "interface/storage/keyvaluestore.h"
 
 #include <QCoroSignal>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +50,17 @@ QString SessionStore::displayName() const
 QString SessionStore::email() const
 {
     return stringAt(m_state.user, "email");
+}
+
+void SessionStore::remember(const QString &secret)
+{
+    if (!secret.isEmpty())
+        m_secretDigests.insert(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256));
+}
+
+bool SessionStore::isSecret(QStringView word) const
+{
+    return m_secretDigests.contains(QCryptographicHash::hash(word.toUtf8(), QCryptographicHash::Sha256));
 }
 
 void SessionStore::replace(State next)
@@ -113,6 +125,7 @@ QCoro::Task<Result<Done>> SessionStore::loginWithToken(QString uploadToken)
 {
     // An upload token copied from the phone app is a refresh token.
     QPointer<SessionStore> self(this);
+    remember(uploadToken.trimmed());
     Result<AuthResult> granted = co_await m_service->refresh(uploadToken.trimmed());
     if (!self)
         co_return Failure::other(u"session closed"_s);
@@ -126,6 +139,8 @@ QCoro::Task<Result<Done>> SessionStore::adopt(AuthResult auth)
 {
     QPointer<SessionStore> self(this);
     m_accessToken = auth.accessToken;
+    remember(auth.accessToken);
+    remember(auth.refreshToken);
     const Reply saved = co_await m_bridge->saveRefreshToken(auth.refreshToken);
     if (!self)
         co_return Failure::other(u"session closed"_s);

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 
 #include <functional>
@@ -59,6 +60,10 @@ public:
     static Message passwordMessage(const Failure &failure);
     static Message tokenMessage(const Failure &failure);
 
+    // Whether `word` is a token this session has handled (kept as digests only), so that
+    // error reports can take it out.
+    bool isSecret(QStringView word) const;
+
     // The clock that token lifetimes are read against (tests move it).
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
@@ -84,6 +89,8 @@ private:
     KeyValueStore *m_store;
     State m_state;
     std::optional<QString> m_accessToken;
+    void remember(const QString &secret);
+    QSet<QByteArray> m_secretDigests;
     Flight m_flight; // the one refresh under way, shared by every caller
     std::function<qint64()> m_nowMs;
 };

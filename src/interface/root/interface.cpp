@@ -46,6 +46,7 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
         { overlayMode ? u"overlay"_s : u"main"_s, bridge->inShell() ? u"desktop"_s : u"browser"_s, platform }, this);
     // Only an id goes with a report; the member's name and address are taken out of its texts.
     m_reports->setPersonal([this] { return QStringList { m_session->displayName(), m_session->email() }; });
+    m_reports->setSecretCheck([this](QStringView word) { return m_session->isSecret(word); });
     connect(m_session, &SessionStore::userIdChanged, m_reports, &ErrorReporter::setUser);
     connect(m_session, &SessionStore::problem, m_reports,
         [this](const QString &where, const QString &message) { m_reports->capture(where, message); });

@@ -29,7 +29,11 @@ public:
     explicit AccountView(QObject *parent = nullptr);
 
     Interface *root() const { return m_root; }
-    void setRoot(Interface *root) { m_root = root; }
+    void setRoot(Interface *root)
+    {
+        m_root = root;
+        Q_EMIT changed();
+    }
     void classBegin() override { }
     void componentComplete() override;
 

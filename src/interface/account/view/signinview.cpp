@@ -28,6 +28,8 @@ SignInView::~SignInView()
 void SignInView::setRoot(Interface *root)
 {
     m_root = root;
+    Q_EMIT trChanged();
+    Q_EMIT changed();
 }
 
 void SignInView::componentComplete()
@@ -63,6 +65,14 @@ QString SignInView::uiLang() const
 QVariantList SignInView::languages() const
 {
     return m_root ? m_root->settings()->uiLanguages() : QVariantList();
+}
+
+QString SignInView::uiLangName() const
+{
+    for (const QVariant &entry : languages())
+        if (entry.toMap().value(u"code"_s).toString() == uiLang())
+            return entry.toMap().value(u"name"_s).toString();
+    return uiLang();
 }
 
 void SignInView::setLanguage(const QString &code)

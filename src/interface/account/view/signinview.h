@@ -30,6 +30,7 @@ class SignInView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY trChanged)
     Q_PROPERTY(QString uiLang READ uiLang NOTIFY trChanged)
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QString uiLangName READ uiLangName NOTIFY trChanged)
     Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY lookChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY lookChanged)
     Q_PROPERTY(QVariantMap colors READ colors NOTIFY lookChanged)
@@ -58,6 +59,7 @@ public:
     QString uiFamily() const;
     QString uiLang() const;
     QVariantList languages() const;
+    QString uiLangName() const;
     QString appearance() const { return m_appearance; }
     void setAppearance(const QString &appearance);
     bool dark() const;

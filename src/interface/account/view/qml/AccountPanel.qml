@@ -63,7 +63,7 @@ Rectangle {
                 text: vm.email
                 color: panel.palette.muted
                 font.family: "Geist Variable"
-                font.pixelSize: 12.5
+                font.pixelSize: 12
                 wrapMode: Text.WrapAnywhere
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: panel.palette.line }

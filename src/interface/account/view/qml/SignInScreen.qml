@@ -168,7 +168,6 @@ Rectangle {
                     border.color: screen.c.line
                     Accessible.role: Accessible.Graphic
                     Accessible.name: vm.tr.t("login.qrAria")
-                    Accessible.busy: vm.pairingKind === "starting"
                     SequentialAnimation on opacity {
                         running: vm.pairingKind === "starting"
                         loops: Animation.Infinite
@@ -253,6 +252,7 @@ Rectangle {
                     textRole: "name"
                     valueRole: "code"
                     currentIndex: languages.indexOfValue(vm.uiLang)
+                    displayText: vm.uiLangName
                     Accessible.name: vm.tr.t("display.uiLang")
                     onActivated: vm.setLanguage(languages.currentValue)
                     font.family: vm.uiFamily
@@ -282,7 +282,7 @@ Rectangle {
         wrapMode: Text.Wrap
         color: screen.c.text
         font.family: vm.uiFamily
-        font.pixelSize: 13.5
+        font.pixelSize: 14
     }
     component ErrorLine: Text {
         Layout.fillWidth: true
