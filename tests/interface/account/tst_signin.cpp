@@ -390,6 +390,26 @@ void TestSignIn::screens()
         grab(u"account-%1"_s.arg(lang));
         main->closePanel();
     }
+
+    // Signed in from the cache without the network: the offline chip.
+    delete m_window;
+    m_window = nullptr;
+    m_engine.reset();
+    m_root.reset();
+    m_bridge->offline = true;
+    m_bridge->keychain = QString::fromLatin1(FakeService::DemoUploadToken);
+    m_root = std::make_unique<Interface>(m_bridge.get(), m_kv.get(), false, Deployment::loopback(m_server->origin()));
+    for (const QString &lang : { u"en"_s, u"zh-TW"_s }) {
+        makeWindow(lang);
+        main = m_window->findChild<MainView *>();
+        QTRY_COMPARE(main->sessionStatus(), u"signedIn"_s);
+        QVERIFY(main->offline());
+        m_window->resize(640, 720);
+        grab(u"offline-%1"_s.arg(lang));
+        delete m_window;
+        m_window = nullptr;
+        m_engine.reset();
+    }
 }
 
 QTEST_MAIN(TestSignIn)

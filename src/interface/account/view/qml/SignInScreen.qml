@@ -218,6 +218,7 @@ Rectangle {
                     running: visible
                     implicitWidth: 36
                     implicitHeight: 36
+                    palette.dark: screen.c.text
                 }
                 Body {
                     visible: !vm.browserFailed
