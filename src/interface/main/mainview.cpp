@@ -68,6 +68,7 @@ void MainView::setRoot(Interface *root)
         return;
     m_root = root;
     Q_EMIT rootChanged();
+    Q_EMIT sessionChanged(); // the session may have been decided before this view
 }
 
 void MainView::componentComplete()

@@ -12,6 +12,7 @@
 #include "interface/storage/keyvaluestore.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -88,6 +89,19 @@ void TestDeepLinkLaunch::secondLaunchCompletesTheAppleFlow()
     QVERIFY2(auth, qPrintable(auth ? QString() : auth.failure().message));
     QCOMPARE(stringAt(auth.value().user, "id"), u"u-demo-1"_s);
     QVERIFY(server.paths().contains(u"/api/v1/auth/apple/web/exchange"_s));
+
+    // Taken over, the refresh token lands in the real credential store and nowhere else.
+    const QString refresh = auth.value().refreshToken;
+    QVERIFY(QCoro::waitFor(root.session()->adopt(auth.value())));
+    QCOMPARE(root.session()->status(), u"signedIn"_s);
+    QVERIFY(QCoro::waitFor(bridge.loadRefreshToken()).value == Json(toStd(refresh)));
+    QFile file(store.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(refresh.toUtf8()));
+    const QByteArray printed = second.readAllStandardOutput() + second.readAllStandardError();
+    QVERIFY(!printed.contains(refresh.toUtf8()));
+    root.session()->logout();
+    QTRY_VERIFY(QCoro::waitFor(bridge.loadRefreshToken()).value.is_null());
 }
 
 QTEST_MAIN(TestDeepLinkLaunch)

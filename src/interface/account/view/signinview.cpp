@@ -2,6 +2,7 @@
 #include "interface/account/view/signinview.h"
 
 #include "interface/account/browserflows.h"
+#include "interface/account/errorreports.h"
 #include "interface/account/serviceclient.h"
 #include "interface/account/sessionstore.h"
 #include "interface/i18n/translator.h"
@@ -44,6 +45,13 @@ void SignInView::componentComplete()
     m_pairing = std::make_unique<PairingStore>(m_root->service(), m_root->session(), m_root->bridge());
     m_pairing->setPreviewDeviceName([this] { return tr()->t(u"login.browserDevice"_s); });
     connect(m_pairing.get(), &PairingStore::changed, this, &SignInView::pairingChanged);
+    connect(m_pairing.get(), &PairingStore::changed, this, [this] {
+        const auto &s = m_pairing->state();
+        if (s.kind == u"error" && s.error == u"failed" && s.attempt != m_reportedAttempt) {
+            m_reportedAttempt = s.attempt;
+            m_root->reports()->capture(u"PairingError"_s, u"device pairing could not start"_s);
+        }
+    });
     loadConfig();
 }
 
@@ -249,6 +257,9 @@ QCoro::Task<> SignInView::runBrowser(QString provider)
     } else {
         m_browserFailure = auth.failure();
     }
+    // What the member sees is the screen's message; an unexpected kind of failure is reported.
+    if (m_browserFailure->kind == Failure::Kind::Other && !m_browserFailure->text)
+        m_root->reports()->capture(u"SignInError"_s, provider + u": "_s + m_browserFailure->message);
     Q_EMIT changed();
 }
 

@@ -112,6 +112,7 @@ private:
     std::shared_ptr<CancelSignal> m_cancel;
     quint64 m_browserAttempt = 0;
     std::unique_ptr<PairingStore> m_pairing;
+    quint64 m_reportedAttempt = 0;
 };
 
 } // namespace vell

@@ -90,6 +90,7 @@ Rectangle {
                 }
                 Field {
                     id: email
+                    focus: vm.mode === "home"
                     placeholderText: vm.tr.t("login.email")
                     Accessible.name: vm.tr.t("login.email")
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
