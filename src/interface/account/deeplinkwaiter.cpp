@@ -3,7 +3,7 @@
 
 #include "interface/bridge/bridge.h"
 
-#include <QCoroSignal>
+#include "interface/account/signalwait.h"
 #include <QPointer>
 #include <QTimer>
 
@@ -65,7 +65,7 @@ QCoro::Task<Result<QUrl>> DeepLinkWaiter::wait(QString prefix, std::shared_ptr<C
 
     QPointer<DeepLinkWaiter> self(this);
     while (!pending->outcome) {
-        co_await qCoro(this, &DeepLinkWaiter::settled);
+        co_await nextEmission(this, &DeepLinkWaiter::settled);
         if (!self)
             co_return Failure::deepLink(u"aborted"_s);
     }

@@ -4,7 +4,7 @@
 #include "interface/bridge/bridge.h"
 #include "interface/storage/keyvaluestore.h"
 
-#include <QCoroSignal>
+#include "interface/account/signalwait.h"
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -190,7 +190,7 @@ QCoro::Task<Result<QString>> SessionStore::refreshOnce()
         const Flight flight = m_flight;
         QPointer<SessionStore> self(this);
         while (!flight->has_value()) {
-            co_await qCoro(this, &SessionStore::refreshSettled);
+            co_await nextEmission(this, &SessionStore::refreshSettled);
             if (!self)
                 co_return Failure::other(u"session closed"_s);
         }

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void qrRoundTrip();
     void reportsAreScrubbedAndLimited();
     void overlayReportsCarryNoMember();
+    void screenModes();
     void screens();
 
 private:
@@ -314,11 +315,15 @@ void TestSignIn::reportsAreScrubbedAndLimited()
     QVERIFY(admitted <= ErrorReporter::BurstSize);
     QVERIFY(!reports->capture(u"RangeError"_s, u"frame 0"_s));
 
+    // Another member signs in: the identity switches at once.
+    m_service->addAccount({ u"kai@example.com"_s, u"pw"_s, Json { { "id", "u-2" }, { "email", "kai@example.com" } } });
+    QVERIFY(QCoro::waitFor(session->login(u"kai@example.com"_s, u"pw"_s)));
+    QVERIFY(reports->event(u"E"_s, u"x"_s, u"error"_s)["user"] == Json({ { "id", "u-2" } }));
+
     // Signed out: later reports carry no member.
     session->logout();
     QTRY_COMPARE(session->status(), u"signedOut"_s);
-    ErrorReporter fresh(m_bridge.get(), m_root->deployment().errorReportDsn, reports->tags());
-    QVERIFY(fresh.event(u"E"_s, u"x"_s, u"error"_s).contains("user") == false);
+    QVERIFY(!reports->event(u"E"_s, u"x"_s, u"error"_s).contains("user"));
 }
 
 void TestSignIn::overlayReportsCarryNoMember()
@@ -343,6 +348,48 @@ void TestSignIn::makeWindow(const QString &lang)
     m_window->resize(1100, 720);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestSignIn::screenModes()
+{
+    // Configuration unreachable: no Apple button, the other ways still work.
+    m_server->script(u"/api/v1/config"_s, FakeResponse::empty(503));
+    makeWindow(u"en"_s);
+    auto *view = m_window->findChild<SignInView *>();
+    QVERIFY(view);
+    QTRY_VERIFY(m_server->paths().contains(u"/api/v1/config"_s));
+    QTest::qWait(50);
+    QVERIFY(!view->appleOffered());
+
+    // The back link while the browser is open: nothing is shown, nothing waits any more.
+    view->setMode(u"google"_s);
+    QCOMPARE(m_root->deepLinks()->pendingCount(), 1);
+    view->setMode(u"home"_s);
+    QCOMPARE(m_root->deepLinks()->pendingCount(), 0);
+    QTest::qWait(50);
+    QVERIFY(!view->browserFailed());
+    QVERIFY(view->browserMessage().isEmpty());
+
+    // No link in time: the time-out text and a retry that starts a fresh attempt.
+    m_root->browserFlows()->linkTimeoutMs = 100;
+    view->setMode(u"apple"_s);
+    QTRY_VERIFY(view->browserFailed());
+    QCOMPARE(view->browserMessage(), u"That took too long. Please try again."_s);
+    const auto opened = m_bridge->opened.size();
+    view->retryBrowser();
+    QVERIFY(!view->browserFailed());
+    QCOMPARE(m_bridge->opened.size(), opened + 1);
+    // Google refusing consent comes back as an error in the link.
+    view->setMode(u"google"_s);
+    deliver(m_root->browserFlows()->googleRedirectUri() + u"?error=access_denied"_s);
+    QTRY_COMPARE(view->browserMessage(), u"Sign-in cancelled."_s);
+
+    // Pairing that cannot start for a reason other than the network.
+    m_server->script(u"/api/v1/auth/device/start"_s, FakeResponse::empty(500), 1);
+    view->setMode(u"qr"_s);
+    QTRY_COMPARE(view->pairingMessage(), u"Couldn’t create a QR code. Please try again."_s);
+    view->newPairing();
+    QTRY_COMPARE(view->pairingKind(), u"waiting"_s);
 }
 
 void TestSignIn::screens()

@@ -244,7 +244,11 @@ QCoro::Task<> SignInView::runBrowser(QString provider)
     const auto cancel = m_cancel;
     QPointer<SignInView> self(this);
     BrowserFlows *flows = m_root->browserFlows();
-    Result<AuthResult> auth = provider == u"google" ? co_await flows->google(cancel) : co_await flows->apple(cancel);
+    Result<AuthResult> auth;
+    if (provider == u"google")
+        auth = co_await flows->google(cancel);
+    else
+        auth = co_await flows->apple(cancel);
     if (!self || attempt != m_browserAttempt || cancel->fired())
         co_return; // left or restarted: nothing is shown
     if (auth) {
