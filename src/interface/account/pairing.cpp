@@ -108,7 +108,7 @@ QCoro::Task<> PairingStore::run(quint64 attempt)
     replace(next);
     tick();
     m_countdown.start();
-    m_pollTimer.start(PollMs);
+    m_pollTimer.start(pollMs);
 }
 
 void PairingStore::tick()
@@ -154,7 +154,7 @@ QCoro::Task<> PairingStore::poll(quint64 attempt)
         replace(next);
         co_return;
     }
-    m_pollTimer.start(PollMs);
+    m_pollTimer.start(pollMs);
 }
 
 } // namespace vell

@@ -57,6 +57,8 @@ public:
     // Device name outside the desktop program (the screen's own text).
     void setPreviewDeviceName(std::function<QString()> name) { m_previewName = std::move(name); }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The pause between polls (tests shorten it).
+    int pollMs = PollMs;
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();

@@ -21,10 +21,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -229,6 +231,10 @@ void TestSignIn::pairingOutcomes()
     QFETCH(int, status);
     QFETCH(QString, kind);
     PairingStore pairing(m_root->service(), m_root->session(), m_bridge.get());
+    QCOMPARE(pairing.pollMs, 2000);
+    pairing.pollMs = 200;
+    QElapsedTimer clock;
+    clock.start();
     pairing.start();
     QTRY_COMPARE(pairing.kind(), u"waiting"_s);
     QCOMPARE(m_service->pairings().first().deviceName, u"Test Desk"_s);
@@ -237,6 +243,7 @@ void TestSignIn::pairingOutcomes()
     // A 500 keeps the polling going.
     m_server->script(u"/api/v1/auth/device/poll"_s, FakeResponse::empty(500), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->paths().count(u"/api/v1/auth/device/poll"_s) >= 2, 6000);
+    QVERIFY(clock.elapsed() >= 2 * 200); // one pause before each poll
     QCOMPARE(pairing.kind(), u"waiting"_s);
     if (status == 200)
         QVERIFY(m_service->allowPairing(pairing.code()));
@@ -247,7 +254,7 @@ void TestSignIn::pairingOutcomes()
     else
         QTRY_COMPARE_WITH_TIMEOUT(pairing.kind(), kind, 6000);
     const auto polls = m_server->paths().count(u"/api/v1/auth/device/poll"_s);
-    QTest::qWait(2300);
+    QTest::qWait(600);
     QCOMPARE(m_server->paths().count(u"/api/v1/auth/device/poll"_s), polls); // stopped
 }
 
@@ -331,9 +338,36 @@ void TestSignIn::overlayReportsCarryNoMember()
     test::AccountBridge overlayBridge(m_root->deployment(), u"overlay"_s);
     Interface overlay(&overlayBridge, m_kv.get(), true, m_root->deployment());
     overlay.bootSession(); // the overlay never signs in
+
+    // Warnings of the one QML engine are reported by the window whose files raised them.
+    QQmlEngine engine;
+    QQuickWindow *mainWindow = m_root->createWindow(engine);
+    QQuickWindow *overlayWindow = overlay.createWindow(engine);
+    QVERIFY(mainWindow && overlayWindow);
+    QTRY_COMPARE(m_service->envelopes().size(), 0);
+    QQmlError warning;
+    warning.setUrl(QUrl(u"qrc:/Vell/Main/qml/Stage.qml"_s));
+    warning.setDescription(u"TypeError: Cannot read property 'x' of undefined"_s);
+    QQmlError overlayWarning = warning;
+    overlayWarning.setUrl(QUrl(u"qrc:/Vell/Overlay/qml/OverlaySurface.qml"_s));
+    Q_EMIT engine.warnings({ warning, overlayWarning });
+    QTRY_COMPARE(m_service->envelopes().size(), 2);
+    QStringList surfaces;
+    for (const auto &e : m_service->envelopes()) {
+        const Json &item = e.items.at(1);
+        const QString value = fromStd(item["exception"]["values"][0]["value"].get<std::string>());
+        surfaces << fromStd(item["tags"]["surface"].get<std::string>()) + u' '
+                + (value.contains(u"Stage.qml"_s) ? u"Stage"_s : u"Overlay"_s);
+    }
+    surfaces.sort();
+    QCOMPARE(surfaces, (QStringList { u"main Stage"_s, u"overlay Overlay"_s }));
+    delete mainWindow;
+    delete overlayWindow;
+    const auto before = m_service->envelopes().size();
+
     QVERIFY(overlay.reports()->capture(u"Error"_s, u"overlay draw failed"_s));
-    QTRY_COMPARE(m_service->envelopes().size(), 1);
-    const Json &event = m_service->envelopes().first().items.at(1);
+    QTRY_COMPARE(m_service->envelopes().size(), before + 1);
+    const Json &event = m_service->envelopes().last().items.at(1);
     QVERIFY(event["tags"]["surface"] == Json("overlay"));
     QVERIFY(!event.contains("user"));
     QVERIFY(!overlayBridge.commands.contains(u"session_load"_s));
