@@ -62,6 +62,7 @@ private Q_SLOTS:
     void bootSignsOutOn401OrWithoutCache();
     void threeCallersShareOneRefresh();
     void tokenLifetimeBoundary();
+    void refusedRefreshSignsOutButBearer401DoesNot();
     void loginTrimsTheEmailOnly();
     void uploadTokenSignsIn();
     void failedSaveLeavesTheStateAlone();
@@ -302,6 +303,30 @@ void TestAccount::tokenLifetimeBoundary()
     QVERIFY(renewed);
     QVERIFY(renewed.value() != auth.accessToken);
     QCOMPARE(f.count(u"/api/v1/auth/refresh"_s), 1);
+}
+
+void TestAccount::refusedRefreshSignsOutButBearer401DoesNot()
+{
+    Fixture f;
+    QVERIFY(QCoro::waitFor(f.session->login(u"mika@example.com"_s, u"sing-along"_s)));
+    // A Bearer call refused with 401 is the caller's failure; the member stays.
+    const Result<Json> refused = QCoro::waitFor(f.client->profile(u"stale"_s));
+    QVERIFY(!refused && refused.failure().isService(401));
+    QCOMPARE(f.session->status(), u"signedIn"_s);
+    // The access token runs out and the service refuses the refresh: signed out, all gone.
+    f.session->setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600'000; });
+    f.server.script(u"/api/v1/auth/refresh"_s, FakeResponse::json(Json { { "error", "invalid_token" } }, 401), 1);
+    const Result<QString> token = QCoro::waitFor(f.session->accessToken());
+    QVERIFY(!token && token.failure().isService(401));
+    QCOMPARE(f.session->status(), u"signedOut"_s);
+    QVERIFY(!f.bridge->keychain);
+    QVERIFY(!f.store->get(u"vell.user"_s));
+    // A 500 instead leaves the session as it was.
+    QVERIFY(QCoro::waitFor(f.session->login(u"mika@example.com"_s, u"sing-along"_s)));
+    f.server.script(u"/api/v1/auth/refresh"_s, FakeResponse::empty(500), 1);
+    QVERIFY(!QCoro::waitFor(f.session->accessToken()));
+    QCOMPARE(f.session->status(), u"signedIn"_s);
+    QVERIFY(f.bridge->keychain);
 }
 
 void TestAccount::loginTrimsTheEmailOnly()
