@@ -51,6 +51,7 @@ Deployment Deployment::production()
     d.termsUrl = QUrl(u"https://orrinmabble.com/terms"_s);
     d.supportUrl = QUrl(u"mailto:support@orrinmabble.com"_s);
     d.appStoreUrl = QUrl(u"https://orrinmabble.com/app"_s);
+    d.googlePlayUrl = QUrl(u"https://orrinmabble.com/app/android"_s);
     return d;
 }
 

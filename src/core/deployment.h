@@ -23,6 +23,7 @@ struct Deployment {
     QUrl termsUrl;
     QUrl supportUrl;
     QUrl appStoreUrl;
+    QUrl googlePlayUrl;
 
     // The reversed client id, e.g. "com.googleusercontent.apps.1234-abcd".
     QString googleScheme() const;

@@ -6,6 +6,8 @@
 #include "e2e/mpvplayer.h"
 #include "fakes/fakehttpserver.h"
 #include "fakes/fakelrclib.h"
+#include "fakes/fakeservice.h"
+#include "interface/account/sessionstore.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -64,6 +66,7 @@ private:
     QTemporaryDir m_dir;
     fakes::FakeHttpServer m_server;
     std::unique_ptr<fakes::FakeLrclib> m_lrclib;
+    std::unique_ptr<fakes::FakeService> m_service;
     std::unique_ptr<e2e::Mpv> m_mpv;
     std::unique_ptr<KeyValueStore> m_store;
     std::unique_ptr<backend::Backend> m_backend;
@@ -82,6 +85,7 @@ void TestE2eLyrics::initTestCase()
 
     QVERIFY(m_server.start() != 0);
     m_lrclib = std::make_unique<fakes::FakeLrclib>(m_server);
+    m_service = std::make_unique<fakes::FakeService>(m_server);
     Json record = Json::object();
     record["trackName"] = toStd(Song.title);
     record["artistName"] = toStd(Song.artist);
@@ -116,6 +120,11 @@ void TestE2eLyrics::initTestCase()
     m_main->show();
     m_view = m_main->findChild<MainView *>();
     QVERIFY(m_view);
+    // The main frame is for members: sign in with the demo account's upload token.
+    QTRY_VERIFY(m_mainRoot->session()->status() != u"booting"_s);
+    QVERIFY(QCoro::waitFor(
+        m_mainRoot->session()->loginWithToken(QString::fromLatin1(fakes::FakeService::DemoUploadToken))));
+    QTRY_COMPARE(m_view->sessionStatus(), u"signedIn"_s);
 }
 
 void TestE2eLyrics::cleanupTestCase()

@@ -7,7 +7,9 @@
 #include "backend/update/manifest.h"
 #include "backend/update/updater.h"
 #include "fakes/fakehttpserver.h"
+#include "fakes/fakeservice.h"
 #include "fakes/fakeupdates.h"
+#include "interface/account/sessionstore.h"
 #include "interface/root/interface.h"
 #include "interface/shellbridge/shellbridge.h"
 #include "interface/storage/keyvaluestore.h"
@@ -15,6 +17,7 @@
 #include "support/minisigntool.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlEngine>
@@ -45,6 +48,7 @@ private:
     QTemporaryDir m_dir;
     fakes::FakeHttpServer m_server;
     std::unique_ptr<fakes::FakeUpdates> m_updates;
+    std::unique_ptr<fakes::FakeService> m_service;
     QByteArray m_package;
     QByteArray m_oldProgram = "#!/bin/sh\n# Mabble Vell 0.2.4\n";
     fakes::FakeResponse m_response;
@@ -63,6 +67,7 @@ void TestE2eUpdate::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_server.start() != 0);
     m_updates = std::make_unique<fakes::FakeUpdates>(m_server);
+    m_service = std::make_unique<fakes::FakeService>(m_server);
 
     QString error;
     const test::MinisignKey key = test::makeMinisignKey(m_dir.path(), u"release"_s, &error);
@@ -144,9 +149,13 @@ void TestE2eUpdate::tamperedPackageEndsInError()
     QSignalSpy restarts(m_backend.get(), &backend::Backend::restartRequested);
     m_main->show();
     QCOMPARE(updates->status(), u"idle"_s);
+    // The update bar belongs to the main frame, which is for members.
+    QTRY_VERIFY(m_mainRoot->session()->status() != u"booting"_s);
+    QVERIFY(QCoro::waitFor(
+        m_mainRoot->session()->loginWithToken(QString::fromLatin1(fakes::FakeService::DemoUploadToken))));
     QTRY_COMPARE_WITH_TIMEOUT(updates->status(), u"available"_s, 15000);
     QVERIFY2(m_sinceFrame.elapsed() >= 4000, qPrintable(QString::number(m_sinceFrame.elapsed())));
-    QCOMPARE(m_server.paths().first(), QString::fromLatin1(fakes::FakeUpdates::ManifestPath));
+    QVERIFY(m_server.paths().contains(QString::fromLatin1(fakes::FakeUpdates::ManifestPath)));
     QCOMPARE(updates->version(), u"0.2.5"_s);
     QCOMPARE(updates->current(), u"0.2.4"_s);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/mainview.h"
 
+#include "interface/account/profilestore.h"
+#include "interface/account/sessionstore.h"
 #include "interface/assets/fonts.h"
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
@@ -73,6 +75,7 @@ void MainView::setRoot(Interface *root)
         return;
     m_root = root;
     Q_EMIT rootChanged();
+    Q_EMIT sessionChanged(); // the session may have been decided before this view
 }
 
 void MainView::componentComplete()
@@ -133,6 +136,7 @@ void MainView::wire()
         Q_EMIT lyricsChanged();
         tick();
     });
+    connect(m_root->session(), &SessionStore::changed, this, &MainView::sessionChanged);
     sendTrayLabels();
     applyToolkitLook();
     applyToolkitLanguage();
@@ -286,6 +290,7 @@ void MainView::frameShown(bool shown)
         if (m_lyrics)
             m_overlayLink
                 = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
+        m_root->profile()->load();
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
@@ -431,17 +436,26 @@ QStringList MainView::rowOrder() const
     return order;
 }
 
-void MainView::setSessionStatus(const QString &status)
+QString MainView::sessionStatus() const
 {
-    if (status == m_sessionStatus)
-        return;
-    m_sessionStatus = status;
-    Q_EMIT sessionChanged();
+    return m_root ? m_root->session()->status() : u"booting"_s;
+}
+
+bool MainView::offline() const
+{
+    return m_root && m_root->session()->offline();
 }
 
 QString MainView::avatarLetter() const
 {
-    return format::avatarLetter({}, {});
+    if (!m_root)
+        return format::avatarLetter({}, {});
+    return format::avatarLetter(m_root->session()->displayName(), m_root->session()->email());
+}
+
+QString MainView::avatarTooltip() const
+{
+    return m_root ? m_root->session()->email() : QString();
 }
 
 bool MainView::hasTrack() const

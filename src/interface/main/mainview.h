@@ -58,7 +58,7 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString align READ align NOTIFY lookChanged)
     Q_PROPERTY(QStringList rowOrder READ rowOrder NOTIFY lookChanged)
 
-    // Session (the account work plugs the real session store in here)
+    // Session (the root's session store)
     Q_PROPERTY(QString sessionStatus READ sessionStatus NOTIFY sessionChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY sessionChanged)
     Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY sessionChanged)
@@ -135,11 +135,10 @@ public:
     QString align() const;
     QStringList rowOrder() const;
 
-    QString sessionStatus() const { return m_sessionStatus; }
-    void setSessionStatus(const QString &status);
-    bool offline() const { return false; }
+    QString sessionStatus() const;
+    bool offline() const;
     QString avatarLetter() const;
-    QString avatarTooltip() const { return {}; }
+    QString avatarTooltip() const;
 
     bool hasTrack() const;
     QString sourceLabel() const;
@@ -255,7 +254,6 @@ private:
     QPointer<Interface> m_root;
     NoticeStore m_notices;
     std::unique_ptr<LyricsStore> m_lyrics;
-    QString m_sessionStatus = QStringLiteral("signedIn");
     bool m_reducedMotion = false;
     bool m_overlayVisible = false;
     QString m_panel;

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/root/interface.h"
 
+#include "interface/account/browserflows.h"
+#include "interface/account/deeplinkwaiter.h"
+#include "interface/account/errorreports.h"
+#include "interface/account/profilestore.h"
+#include "interface/account/serviceclient.h"
+#include "interface/account/sessionstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/updates/updatestore.h"
 
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -23,9 +30,29 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     , m_deployment(std::move(deployment))
     , m_settings(new SettingsStore(store, this))
     , m_nowPlaying(new NowPlayingStore(bridge, &m_clock, this))
+    , m_service(new ServiceClient(bridge, m_deployment.serviceOrigin, this))
+    , m_session(new SessionStore(m_service, bridge, store, this))
+    , m_profile(new ProfileStore(m_service, m_session, this))
+    , m_deepLinks(new DeepLinkWaiter(bridge, this))
+    , m_browserFlows(new BrowserFlows(m_service, bridge, m_deepLinks, m_deployment, this))
 {
     if (!overlayMode)
         m_updates = new UpdateStore(bridge, this);
+#if defined(Q_OS_MACOS)
+    const QString platform = u"mac"_s;
+#elif defined(Q_OS_WIN)
+    const QString platform = u"windows"_s;
+#else
+    const QString platform = u"linux"_s;
+#endif
+    m_reports = new ErrorReporter(bridge, m_deployment.errorReportDsn,
+        { overlayMode ? u"overlay"_s : u"main"_s, bridge->inShell() ? u"desktop"_s : u"browser"_s, platform }, this);
+    // Only an id goes with a report; the member's name and address are taken out of its texts.
+    m_reports->setPersonal([this] { return QStringList { m_session->displayName(), m_session->email() }; });
+    m_reports->setSecretCheck([this](QStringView word) { return m_session->isSecret(word); });
+    connect(m_session, &SessionStore::userIdChanged, m_reports, &ErrorReporter::setUser);
+    connect(m_session, &SessionStore::problem, m_reports,
+        [this](const QString &where, const QString &message) { m_reports->capture(where, message); });
 }
 
 Interface::~Interface() = default;
@@ -42,8 +69,26 @@ QStringList Interface::marks() const
     return list;
 }
 
+void Interface::bootSession()
+{
+    // The overlay shows what the main window sends and never signs in.
+    if (m_booted || m_overlayMode)
+        return;
+    m_booted = true;
+    m_session->boot();
+}
+
 QQuickWindow *Interface::createWindow(QQmlEngine &engine)
 {
+    // Warnings of the QML engine are failures of the surface that raised them; both windows
+    // share one engine, so each takes those of its own files.
+    connect(&engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &w : warnings) {
+            const bool overlayFile = w.url().path().contains(u"/Overlay/"_s);
+            if (overlayFile == m_overlayMode)
+                m_reports->capture(u"QmlWarning"_s, w.toString(), u"warning"_s);
+        }
+    });
     // Our modules live at qrc:/Vell/…; Qt 6.4 does not look there by itself.
     if (!engine.importPathList().contains(u"qrc:/"_s))
         engine.addImportPath(u"qrc:/"_s);

@@ -14,8 +14,14 @@ class QQuickWindow;
 
 namespace vell {
 
+class BrowserFlows;
+class DeepLinkWaiter;
+class ErrorReporter;
 class KeyValueStore;
 class NowPlayingStore;
+class ProfileStore;
+class ServiceClient;
+class SessionStore;
 class SettingsStore;
 
 // One window's interface: the environment it runs in and the stores it owns. Each window gets
@@ -52,6 +58,15 @@ public:
     SettingsStore *settings() const { return m_settings; }
     NowPlayingStore *nowPlaying() const { return m_nowPlaying; }
     UpdateStore *updates() const { return m_updates; }
+    ServiceClient *service() const { return m_service; }
+    SessionStore *session() const { return m_session; }
+    ProfileStore *profile() const { return m_profile; }
+    DeepLinkWaiter *deepLinks() const { return m_deepLinks; }
+    BrowserFlows *browserFlows() const { return m_browserFlows; }
+    ErrorReporter *reports() const { return m_reports; }
+
+    // The main window's root starts the session once, when it is first shown.
+    Q_INVOKABLE void bootSession();
 
     // Makes this window's surface (hidden); nullptr with the QML errors on stderr.
     QQuickWindow *createWindow(QQmlEngine &engine);
@@ -68,6 +83,13 @@ private:
     SettingsStore *m_settings;
     NowPlayingStore *m_nowPlaying;
     UpdateStore *m_updates = nullptr;
+    ServiceClient *m_service;
+    SessionStore *m_session;
+    ProfileStore *m_profile;
+    DeepLinkWaiter *m_deepLinks;
+    BrowserFlows *m_browserFlows;
+    ErrorReporter *m_reports;
+    bool m_booted = false;
 };
 
 } // namespace vell

@@ -7,8 +7,9 @@ import Vell.Main
 FocusScope {
     id: app
     required property MainView view
-    readonly property string screenFile: app.view.sessionStatus === "booting" ? "Splash.qml"
-                                       : app.view.sessionStatus === "signedOut" ? "Splash.qml" : "MainFrame.qml"
+    readonly property string screenFile: app.view.sessionStatus === "booting" ? Qt.resolvedUrl("Splash.qml")
+                                       : app.view.sessionStatus === "signedOut" ? "qrc:/Vell/Account/qml/SignInScreen.qml"
+                                       : Qt.resolvedUrl("MainFrame.qml")
 
     // The main frame's shortcuts. Keys typed into editable text are taken there first and
     // never reach this handler.
@@ -25,13 +26,23 @@ FocusScope {
         Glow { cx: 0.86; cy: 0.82; rx: 0.55; ry: 0.60; tint: "#17505e" }
     }
 
-    // Screens load by URL with the view model, so no component crosses creation contexts.
+    // Screens load by URL with their view model (the sign-in screen with the root), so no
+    // component crosses creation contexts.
     Loader {
         id: screen
         anchors.fill: parent
         anchors.margins: app.view.browser ? 16 : 0
         focus: true
     }
-    onScreenFileChanged: screen.setSource(Qt.resolvedUrl(app.screenFile), { "view": app.view, "focus": true })
-    Component.onCompleted: screen.setSource(Qt.resolvedUrl(app.screenFile), { "view": app.view, "focus": true })
+    function show(): void {
+        if (app.view.sessionStatus === "signedOut")
+            screen.setSource(app.screenFile, { "root": app.view.root, "focus": true })
+        else
+            screen.setSource(app.screenFile, { "view": app.view, "focus": true })
+    }
+    onScreenFileChanged: app.show()
+    Component.onCompleted: {
+        app.show()
+        app.view.root.bootSession()
+    }
 }

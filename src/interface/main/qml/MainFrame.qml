@@ -47,6 +47,23 @@ Rectangle {
         onClicked: frame.view.closePanel()
     }
 
+    // The account panel under the avatar (its module loads by URL with the window's root).
+    Loader {
+        id: accountPanel
+        active: frame.view.panel === "account"
+        z: 10
+        x: frame.width - width - 12
+        y: 56
+        onLoaded: accountPanel.item.forceActiveFocus()
+        // The player keys belong to the frame again once the panel is gone.
+        onActiveChanged: if (!active) frame.forceActiveFocus()
+        Component.onCompleted: {
+            frame.view.addPanel("account")
+            accountPanel.setSource("qrc:/Vell/Account/qml/AccountPanel.qml",
+                { "root": frame.view.root, "palette": frame.palette, "maxHeight": frame.height - 80 })
+        }
+    }
+
     // Made only while open; the keyboard comes back to the frame as soon as it closes.
     Loader {
         id: chooser

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// fake-service [SONGS.json] [--port N]: the whole loopback deployment on 127.0.0.1: the member
+// service, Google's two endpoints, the error-report ingest and, with SONGS.json, the lyrics
+// service. Prints the port, then one line per pairing started and per report received.
+#include "fakes/fakelrclib.h"
+#include "fakes/fakeservice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const char *usage = "usage: fake-service [SONGS.json] [--port N]\n";
+    quint16 port = 0;
+    if (const qsizetype i = args.indexOf(u"--port"_s); i >= 0) {
+        bool ok = false;
+        port = args.value(i + 1).toUShort(&ok);
+        if (!ok) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        args.remove(i, 2);
+    }
+    if (args.size() > 1) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    vell::fakes::FakeHttpServer server;
+    vell::fakes::FakeLrclib lrclib(server, { u"/lrclib/api"_s });
+    if (!args.isEmpty()) {
+        QFile file(args.first());
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(args.first()), qPrintable(file.errorString()));
+            return 1;
+        }
+        if (!lrclib.addAll(vell::parseJson(file.readAll()))) {
+            std::fprintf(stderr, "%s: expected a JSON array of records\n", qPrintable(args.first()));
+            return 1;
+        }
+    }
+    vell::fakes::FakeService service(server);
+    if (server.start(port) == 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", unsigned(port));
+        return 1;
+    }
+    QObject::connect(
+        &server, &vell::fakes::FakeHttpServer::requestReceived, &server, [&service](const QString &target) {
+            if (!target.startsWith(u"/api/v1/auth/device/start"_s))
+                return;
+            // The request is answered right after this signal; tell the code once it exists.
+            QTimer::singleShot(0, &service.server(), [&service] {
+                if (service.pairings().isEmpty())
+                    return;
+                const QString code = service.pairings().last().code;
+                std::fprintf(stderr, "pairing %s-%s started\n", qPrintable(code.left(4)), qPrintable(code.mid(4)));
+            });
+        });
+    std::printf("%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
