@@ -45,6 +45,20 @@ Rectangle {
         onClicked: frame.view.closePanel()
     }
 
+    Loader {
+        id: displayPanel
+        objectName: "displayPanel"
+        active: frame.view.panel === "display"
+        x: frame.width - width - 12
+        y: 56
+        onLoaded: {
+            const panel = displayPanel.item as DisplayPanel
+            panel.maxHeight = Qt.binding(() => frame.height - 72)
+            panel.forceActiveFocus()
+        }
+        Component.onCompleted: displayPanel.setSource(Qt.resolvedUrl("DisplayPanel.qml"), { "view": frame.view })
+    }
+
     FileDialog {
         id: chooser
         nameFilters: ["LRC (*.lrc *.txt)"]
