@@ -10,6 +10,7 @@ import Vell.Main
 // writes the settings at once through the panel's model.
 FocusScope {
     id: panel
+    objectName: "displayPanelRoot"
     required property MainView view
     property real maxHeight: 600
     readonly property var colors: panel.view.palette

@@ -91,6 +91,7 @@ Rectangle {
         }
 
         VButton {
+            objectName: "displayButton"
             palette: bar.palette
             glyph: "sliders"
             text: bar.view.tr.t("top.display")
