@@ -60,6 +60,7 @@ private Q_SLOTS:
     void panelOpensFromTheButtonAndClosesOutside();
     void languageSwitchRedrawsThePanel();
     void sizeSliderReachesTheStage();
+    void customColourFromTheChooser();
 
 private:
     void play(const QString &title = u"Paper Moon"_s);
@@ -413,6 +414,39 @@ void TestDisplayPanel::sizeSliderReachesTheStage()
     QCOMPARE(m_view->fontSize(), 56);
     QTRY_VERIFY(lineItems().first()->height() > before * 1.4);
     QCOMPARE(lineItems().first()->property("font").value<QFont>().pixelSize(), 56);
+}
+
+void TestDisplayPanel::customColourFromTheChooser()
+{
+    openWindow();
+    m_root->settings()->set(u"theme"_s, u"custom"_s);
+    m_view->togglePanel(u"display"_s);
+    QTRY_VERIFY(find(u"pick-bg"_s));
+    QQuickItem *line = find(u"themeLine"_s);
+    QCOMPARE(line->property("text").toString(), u"Custom (dark)"_s);
+    QObject *chooser = find(u"colorChooser"_s);
+    QVERIFY(chooser);
+
+    // Cancelled: nothing changes and the dialog goes away.
+    click(find(u"pick-bg"_s));
+    QTRY_VERIFY(chooser->property("item").value<QObject *>());
+    auto *dialog = chooser->property("item").value<QObject *>();
+    QCOMPARE(dialog->property("selectedColor").value<QColor>(), QColor(u"#20283A"_s));
+    QMetaObject::invokeMethod(dialog, "reject");
+    QTRY_VERIFY(!chooser->property("item").value<QObject *>());
+    QCOMPARE(m_root->settings()->state().custom.bg, u"#20283A"_s);
+
+    // Accepted: that one colour is replaced and the theme line turns light.
+    click(find(u"pick-bg"_s));
+    QTRY_VERIFY(chooser->property("item").value<QObject *>());
+    dialog = chooser->property("item").value<QObject *>();
+    dialog->setProperty("selectedColor", QColor(Qt::white));
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_COMPARE(m_root->settings()->state().custom.bg, u"#ffffff"_s);
+    QCOMPARE(m_root->settings()->state().custom.sung, u"#7FE0C2"_s);
+    QCOMPARE(line->property("text").toString(), u"Custom (light)"_s);
+    QTRY_VERIFY(!chooser->property("item").value<QObject *>());
+    QCOMPARE(m_view->panel(), u"display"_s);
 }
 
 int main(int argc, char **argv)

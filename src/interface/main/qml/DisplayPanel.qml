@@ -230,26 +230,23 @@ FocusScope {
         }
     }
 
-    // The custom colours are chosen in the toolkit's colour dialog, made only while it is open.
+    // The custom colours are chosen in the toolkit's colour dialog, made only while it is open;
+    // when its module cannot load, the picker does nothing rather than touch a missing dialog.
     Loader {
         id: colorChooser
+        objectName: "colorChooser"
         property string field
         onLoaded: {
             const dialog = colorChooser.item as CustomColorDialog
-            if (dialog)
-                dialog.open()
+            if (!dialog)
+                return
+            dialog.finished.connect((chosen, picked) => {
+                if (chosen)
+                    panelModel.setCustomColor(colorChooser.field, picked)
+                Qt.callLater(() => { colorChooser.source = "" })
+            })
+            dialog.open()
         }
-    }
-    Connections {
-        target: colorChooser.item as CustomColorDialog
-        ignoreUnknownSignals: true
-        function onAccepted(): void {
-            const dialog = colorChooser.item as CustomColorDialog
-            if (dialog)
-                panelModel.setCustomColor(colorChooser.field, dialog.selectedColor)
-            colorChooser.source = ""
-        }
-        function onRejected(): void { colorChooser.source = "" }
     }
 
     component Section: ColumnLayout {
