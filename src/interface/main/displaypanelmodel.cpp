@@ -91,9 +91,15 @@ void DisplayPanelModel::attach(SettingsStore *settings, NowPlayingStore *nowPlay
                 Q_EMIT songChanged();
             }
         });
+    // Only a new detected language changes the choices; a reset list would close an open menu.
+    m_notifiedDetected = lyrics ? lyrics->state().detected : QString();
     if (lyrics)
         m_connections << connect(lyrics, &LyricsStore::changed, this, [this] {
-            Q_EMIT songChanged(); // the detected language may have moved
+            const QString detected = m_lyrics->state().detected;
+            if (detected != m_notifiedDetected) {
+                m_notifiedDetected = detected;
+                Q_EMIT songChanged();
+            }
         });
     Q_EMIT languageChanged();
     Q_EMIT changed();

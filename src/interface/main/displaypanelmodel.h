@@ -134,7 +134,9 @@ private:
     QPointer<NowPlayingStore> m_nowPlaying;
     QPointer<LyricsStore> m_lyrics;
     QList<QMetaObject::Connection> m_connections;
-    QString m_notifiedSong; // only to announce a change of song, never read for a value
+    // Only to announce changes, never read for a value.
+    QString m_notifiedSong;
+    QString m_notifiedDetected;
 };
 
 } // namespace vell

@@ -355,6 +355,17 @@ void TestDisplayPanel::panelOpensFromTheButtonAndClosesOutside()
     scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
     click(find(u"align-left"_s));
     QCOMPARE(m_root->settings()->align(), u"left"_s);
+    // The keyboard starts on the first swatch and stays on its control when a value changes.
+    QTRY_COMPARE(m_window->activeFocusItem()->objectName(), u"swatch-strawberry"_s);
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    QCOMPARE(m_window->activeFocusItem()->objectName(), u"swatch-blueberry"_s);
+    const qsizetype playerCommands = commands(u"player_command"_s).size();
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QCOMPARE(m_root->settings()->themeId(), u"blueberry"_s);
+    QCOMPARE(commands(u"player_command"_s).size(), playerCommands); // Space pressed the swatch only
+    QCOMPARE(m_window->activeFocusItem()->objectName(), u"swatch-blueberry"_s);
+    QCOMPARE(m_view->panel(), u"display"_s);
+    // Escape closes it with the focus inside.
     QTest::keyClick(m_window, Qt::Key_Escape);
     QCOMPARE(m_view->panel(), QString());
 

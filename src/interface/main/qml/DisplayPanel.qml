@@ -91,7 +91,8 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 8
                     Repeater {
-                        model: panelModel.swatches
+                        // A fixed count: the items live on when a value changes, and so does the keyboard focus.
+                        model: panelModel.swatches.length
                         Swatch { host: panel }
                     }
                 }
@@ -110,7 +111,7 @@ FocusScope {
                     Layout.topMargin: 2
                     spacing: 8
                     Repeater {
-                        model: panelModel.customColors
+                        model: panelModel.customColors.length
                         ColorPicker { host: panel }
                     }
                 }
@@ -153,7 +154,7 @@ FocusScope {
                 host: panel
                 title: panelModel.tr.t("display.rows")
                 Repeater {
-                    model: panelModel.rows
+                    model: panelModel.rows.length
                     RowItem { host: panel }
                 }
                 VCheck {
@@ -290,25 +291,27 @@ FocusScope {
     component Swatch: T.AbstractButton {
         id: swatch
         required property var host
-        required property var modelData
-        readonly property bool selected: swatch.modelData.selected
-        objectName: "swatch-" + swatch.modelData.id
+        required property int index
+        readonly property var entry: swatch.host.m.swatches[swatch.index] ?? ({})
+        readonly property bool selected: swatch.entry.selected ?? false
+        focus: swatch.index === 0
+        objectName: "swatch-" + swatch.entry.id
         implicitWidth: 32
         implicitHeight: 32
         checkable: false
         checked: swatch.selected
         hoverEnabled: true
         focusPolicy: Qt.TabFocus
-        Accessible.name: swatch.modelData.name
+        Accessible.name: swatch.entry.name
         Accessible.checkable: true
         Accessible.checked: swatch.selected
-        ToolTipArea { text: swatch.modelData.name; hovered: swatch.hovered }
-        onClicked: swatch.host.m.setTheme(swatch.modelData.id)
+        ToolTipArea { text: swatch.entry.name; hovered: swatch.hovered }
+        onClicked: swatch.host.m.setTheme(swatch.entry.id)
         background: Item {
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
-                color: swatch.modelData.bg
+                color: swatch.entry.bg
                 border.width: 1
                 border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
             }
@@ -318,7 +321,7 @@ FocusScope {
                 radius: 5
                 x: parent.width - width - 4
                 y: parent.height - height - 4
-                color: swatch.modelData.sung
+                color: swatch.entry.sung
             }
             Rectangle {
                 anchors.fill: parent
@@ -336,28 +339,29 @@ FocusScope {
     component ColorPicker: ColumnLayout {
         id: picker
         required property var host
-        required property var modelData
+        required property int index
+        readonly property var entry: picker.host.m.customColors[picker.index] ?? ({})
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         spacing: 4
         Text {
             Layout.fillWidth: true
-            text: picker.modelData.label
+            text: picker.entry.label
             color: picker.host.colors.muted
             font.family: picker.host.family
             font.pointSize: 11.5 * 0.75 // 11.5 px
             elide: Text.ElideRight
         }
         T.AbstractButton {
-            objectName: "pick-" + picker.modelData.field
+            objectName: "pick-" + picker.entry.field
             Layout.fillWidth: true
             implicitHeight: 30
             focusPolicy: Qt.TabFocus
-            Accessible.name: picker.modelData.label
+            Accessible.name: picker.entry.label
             onClicked: {
-                picker.host.chooser.field = picker.modelData.field
+                picker.host.chooser.field = picker.entry.field
                 picker.host.chooser.setSource(Qt.resolvedUrl("CustomColorDialog.qml"),
-                                  { "selectedColor": picker.modelData.color, "title": picker.modelData.label })
+                                  { "selectedColor": picker.entry.color, "title": picker.entry.label })
             }
             background: Rectangle {
                 radius: 8
@@ -368,7 +372,7 @@ FocusScope {
                     anchors.fill: parent
                     anchors.margins: 4
                     radius: 5
-                    color: picker.modelData.color
+                    color: picker.entry.color
                     border.width: 1
                     border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
                 }
@@ -449,8 +453,9 @@ FocusScope {
     component RowItem: Rectangle {
         id: row
         required property var host
-        required property var modelData
-        objectName: "row-" + row.modelData.id
+        required property int index
+        readonly property var entry: row.host.m.rows[row.index] ?? ({})
+        objectName: "row-" + row.entry.id
         Layout.fillWidth: true
         implicitHeight: rowLine.implicitHeight + 8
         radius: 10
@@ -463,15 +468,15 @@ FocusScope {
             spacing: 8
             VCheck {
                 host: row.host
-                objectName: "rowCheck-" + row.modelData.id
+                objectName: "rowCheck-" + row.entry.id
                 Layout.fillWidth: false
-                checked: row.modelData.visible
-                Accessible.name: row.modelData.name
-                onToggled: row.host.m.setRowVisible(row.modelData.id, checked)
+                checked: row.entry.visible
+                Accessible.name: row.entry.name
+                onToggled: row.host.m.setRowVisible(row.entry.id, checked)
             }
             Text {
                 Layout.fillWidth: true
-                text: row.modelData.name
+                text: row.entry.name
                 color: row.host.colors.text
                 font.family: row.host.family
                 font.pixelSize: 13
@@ -479,19 +484,19 @@ FocusScope {
             }
             MoveButton {
                 host: row.host
-                objectName: "moveUp-" + row.modelData.id
+                objectName: "moveUp-" + row.entry.id
                 up: true
-                enabled: !row.modelData.first
+                enabled: !row.entry.first
                 tooltip: row.host.m.tr.t("display.moveUp")
-                onClicked: row.host.m.moveRow(row.modelData.id, -1)
+                onClicked: row.host.m.moveRow(row.entry.id, -1)
             }
             MoveButton {
                 host: row.host
-                objectName: "moveDown-" + row.modelData.id
+                objectName: "moveDown-" + row.entry.id
                 up: false
-                enabled: !row.modelData.last
+                enabled: !row.entry.last
                 tooltip: row.host.m.tr.t("display.moveDown")
-                onClicked: row.host.m.moveRow(row.modelData.id, 1)
+                onClicked: row.host.m.moveRow(row.entry.id, 1)
             }
         }
     }
