@@ -52,11 +52,12 @@ FocusScope {
         radius: 12
         border.width: 1
         border.color: panel.colors.line
-        // Clicks on the card's empty places stay here instead of closing the panel.
+        // Clicks and wheel turns on the card's empty places stay here: they neither close the
+        // panel nor reach the stage underneath.
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
-            onWheel: wheel => { wheel.accepted = false }
+            onWheel: wheel => { wheel.accepted = true }
         }
     }
 
