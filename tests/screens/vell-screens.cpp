@@ -18,6 +18,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -98,6 +100,32 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(u"Basic"_s);
 
     QList<Scene> scenes;
+    // The display panel over a playing song; the small window scrolls it to its end.
+    for (const QString &lang : { u"zh-TW"_s, u"en"_s, u"ja"_s }) {
+        for (const QSize size : { QSize(1100, 720), QSize(640, 460) }) {
+            const bool scroll = size.width() < 700;
+            scenes << Scene { scroll ? u"display-scrolled"_s : u"display"_s, u"strawberry"_s, lang,
+                [scroll](auto &root, auto &view, auto &) {
+                    const auto t = song(u"Paper Moon"_s, 6.6);
+                    report(root, t);
+                    view.lyrics()->importLrc(t, demoLrc);
+                    view.togglePanel(u"display"_s);
+                    if (scroll)
+                        QTimer::singleShot(400, &view, [&root] {
+                            for (QWindow *w : QGuiApplication::topLevelWindows())
+                                if (auto *f = w->findChild<QObject *>(u"displayPanelScroll"_s))
+                                    f->setProperty("contentY",
+                                        f->property("contentHeight").toReal() - f->property("height").toReal());
+                            Q_UNUSED(root);
+                        });
+                },
+                true, size };
+        }
+    }
+    scenes << Scene { u"display-custom"_s, u"custom"_s, u"en"_s, [](auto &root, auto &view, auto &) {
+                         report(root, std::nullopt);
+                         view.togglePanel(u"display"_s);
+                     } };
     for (const QString &lang : { u"zh-TW"_s, u"en"_s }) {
         for (const QString &theme : { u"strawberry"_s, u"milk"_s }) {
             scenes << Scene { u"synced"_s, theme, lang, [](auto &root, auto &view, auto &) {

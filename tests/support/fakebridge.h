@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interface/bridge/bridge.h"
+#include "interface/storage/keyvaluestore.h"
 
 #include <QHash>
 #include <QList>
@@ -84,5 +85,12 @@ Q_SIGNALS:
 private:
     bool m_shell;
 };
+
+// A member signed in from the cache (the fake bridge has no network), so the main frame shows.
+inline void seedCachedMember(FakeBridge &bridge, KeyValueStore &store)
+{
+    bridge.replies.insert(QStringLiteral("session_load"), Reply::success(Json("rt-test")));
+    store.set(QStringLiteral("vell.user"), QStringLiteral("{\"id\":\"u1\",\"email\":\"kim@example.com\"}"));
+}
 
 } // namespace vell::test

@@ -65,9 +65,7 @@ void TestMainWindow::init()
     m_kv = std::make_unique<vell::KeyValueStore>(
         m_dir.filePath(u"%1.sqlite3"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))));
     m_bridge = std::make_unique<vell::test::FakeBridge>();
-    // A member signed in from the cache (this bridge has no network): the main frame shows.
-    m_bridge->replies.insert(u"session_load"_s, vell::Reply::success(Json("rt-test")));
-    m_kv->set(u"vell.user"_s, u"{\"id\":\"u1\",\"email\":\"kim@example.com\"}"_s);
+    vell::test::seedCachedMember(*m_bridge, *m_kv);
     m_root = std::make_unique<vell::Interface>(m_bridge.get(), m_kv.get(), false);
     m_root->settings()->set(u"uiLang"_s, u"en"_s);
     m_engine = std::make_unique<QQmlEngine>();

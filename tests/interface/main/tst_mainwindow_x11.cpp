@@ -88,7 +88,7 @@ private Q_SLOTS:
     void noticeIsACentredPill_data();
     void noticeIsACentredPill();
     void buttonsLeaveSpaceToThePlayer();
-    void panelButtonsWithoutAPanelLoseNoClick();
+    void panelsCloseAndGiveTheKeysBack();
     void bottomBarFits_data();
     void bottomBarFits();
 
@@ -128,9 +128,7 @@ void TestMainWindowX11::open(const QString &lang, QSize size)
 {
     m_kv = std::make_unique<vell::KeyValueStore>(m_dir.filePath(u"kv%1.sqlite3"_s.arg(++m_opened)));
     m_bridge = std::make_unique<vell::test::FakeBridge>();
-    // A member signed in from the cache (this bridge has no network): the main frame shows.
-    m_bridge->replies.insert(u"session_load"_s, vell::Reply::success(Json("rt-test")));
-    m_kv->set(u"vell.user"_s, u"{\"id\":\"u1\",\"email\":\"kim@example.com\"}"_s);
+    vell::test::seedCachedMember(*m_bridge, *m_kv);
     m_root = std::make_unique<vell::Interface>(m_bridge.get(), m_kv.get(), false);
     m_root->settings()->set(u"uiLang"_s, lang);
     m_engine = std::make_unique<QQmlEngine>();
@@ -389,17 +387,29 @@ void TestMainWindowX11::buttonsLeaveSpaceToThePlayer()
     }
 }
 
-void TestMainWindowX11::panelButtonsWithoutAPanelLoseNoClick()
+// Each panel opens from its button and closes by Escape or by a click outside; either way the
+// player's keys work again at once.
+void TestMainWindowX11::panelsCloseAndGiveTheKeysBack()
 {
     open(u"en"_s);
     play(20);
-    for (const QString &name : { u"displayButton"_s, u"avatar"_s }) {
-        QTRY_VERIFY(item(name));
-        click(item(name));
-        QCOMPARE(m_view->panel(), QString());
-        const int before = playPauses();
-        click(item(u"playButton"_s));
-        QTRY_COMPARE(playPauses(), before + 1);
+    const QList<std::pair<QString, QString>> panels { { u"displayButton"_s, u"display"_s },
+        { u"avatar"_s, u"account"_s } };
+    for (const auto &[button, panel] : panels) {
+        for (const bool byEscape : { true, false }) {
+            QTRY_VERIFY(item(button));
+            click(item(button));
+            QTRY_COMPARE(m_view->panel(), panel);
+            if (byEscape) {
+                QTest::keyClick(m_window, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(40, m_window->height() / 2));
+            }
+            QTRY_COMPARE(m_view->panel(), QString());
+            const int before = playPauses();
+            QTest::keyClick(m_window, Qt::Key_Space);
+            QTRY_COMPARE(playPauses(), before + 1);
+        }
     }
 }
 

@@ -64,6 +64,24 @@ Rectangle {
         }
     }
 
+    Loader {
+        id: displayPanel
+        objectName: "displayPanel"
+        active: frame.view.panel === "display"
+        x: frame.width - width - 12
+        y: 56
+        onLoaded: {
+            const panel = displayPanel.item as DisplayPanel
+            panel.maxHeight = Qt.binding(() => frame.height - 72)
+            panel.forceActiveFocus()
+        }
+        onActiveChanged: if (!active) frame.forceActiveFocus()
+        Component.onCompleted: {
+            frame.view.addPanel("display")
+            displayPanel.setSource(Qt.resolvedUrl("DisplayPanel.qml"), { "view": frame.view })
+        }
+    }
+
     // Made only while open; the keyboard comes back to the frame as soon as it closes.
     Loader {
         id: chooser
