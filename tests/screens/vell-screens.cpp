@@ -126,6 +126,23 @@ int main(int argc, char **argv)
                          report(root, std::nullopt);
                          view.togglePanel(u"display"_s);
                      } };
+    for (const QString &lang : { u"ja"_s, u"en"_s }) {
+        // The smallest window, Japanese and English lines.
+        scenes << Scene { u"synced640"_s, u"strawberry"_s, lang,
+            [](auto &root, auto &view, auto &) {
+                const auto t = song(u"Paper Moon"_s, 6.6);
+                report(root, t);
+                view.lyrics()->importLrc(t, demoLrc);
+            },
+            true, QSize(640, 460) };
+        scenes << Scene { u"narrow640"_s, u"blueberry"_s, lang,
+            [](auto &root, auto &view, auto &) {
+                const auto t = song(u"City Lights"_s, 3.4);
+                report(root, t);
+                view.lyrics()->importLrc(t, longLrc);
+            },
+            true, QSize(640, 460) };
+    }
     for (const QString &lang : { u"zh-TW"_s, u"en"_s }) {
         for (const QString &theme : { u"strawberry"_s, u"milk"_s }) {
             scenes << Scene { u"synced"_s, theme, lang, [](auto &root, auto &view, auto &) {

@@ -93,8 +93,9 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 400 } }
             Accessible.role: Accessible.Button
             Accessible.name: line.modelData.text
-            // A line that changes height (fonts arrive, the width changes) moves the lines after it.
-            onHeightChanged: if (line.index <= Math.max(0, synced.current)) Qt.callLater(synced.glide, false)
+            // A line that changes height (fonts arrive, the width changes) moves the lines after it. Lines
+            // made during a glide do not move the ones that exist, so the glide goes on.
+            onHeightChanged: if (line.index <= Math.max(0, synced.current) && !slide.running) Qt.callLater(synced.glide, false)
 
             HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
             TapHandler { onTapped: synced.view.clickLine(line.index) }
