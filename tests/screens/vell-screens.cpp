@@ -230,6 +230,8 @@ int main(int argc, char **argv)
         vell::test::FakeBridge bridge(scene.shell);
         // Lookups that never finish keep the loading screen up.
         bridge.hangFetches = scene.name == u"loading";
+        if (scene.shell)
+            vell::test::seedCachedMember(bridge, kv);
         vell::Interface root(&bridge, &kv, false);
         root.settings()->set(u"theme"_s, scene.theme);
         root.settings()->set(u"uiLang"_s, scene.lang);
