@@ -987,6 +987,7 @@ void MainView::importText(const QByteArray &bytes)
     const QString key = outcome == Outcome::Done ? u"import.done"_s
         : outcome == Outcome::TooLarge           ? u"import.tooLarge"_s
         : outcome == Outcome::UnknownEncoding    ? u"import.unknownEncoding"_s
+        : outcome == Outcome::StoreFull          ? u"import.storeFull"_s
                                                  : u"import.notLrc"_s;
     m_notices.show(tr()->t(key), outcome == Outcome::Done ? u"success"_s : u"error"_s);
 }

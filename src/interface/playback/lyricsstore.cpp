@@ -67,12 +67,17 @@ void LyricsStore::retry(const PlayingTrack &track)
     run(track, true);
 }
 
-void LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
+bool LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
 {
     Json imports = readMap(ImportsKey);
     imports[toStd(songKey(track))] = toStd(boundLyricsText(text));
-    writeMap(ImportsKey, imports);
+    const QString stored = dumpJsonQ(imports);
+    if (imports.size() > jsonlimits::store.maxKeys || stored.toUtf8().size() > m_importsBudget)
+        return false;
+    if (m_storage)
+        m_storage->set(QString::fromUtf8(ImportsKey), stored);
     run(track, false);
+    return true;
 }
 
 LyricsStore::ImportOutcome LyricsStore::importFile(const PlayingTrack &track, QByteArrayView bytes)
@@ -84,8 +89,7 @@ LyricsStore::ImportOutcome LyricsStore::importFile(const PlayingTrack &track, QB
         return ImportOutcome::UnknownEncoding;
     if (!looksLikeLrc(decoded->text))
         return ImportOutcome::NotLrc;
-    importLrc(track, decoded->text);
-    return ImportOutcome::Done;
+    return importLrc(track, decoded->text) ? ImportOutcome::Done : ImportOutcome::StoreFull;
 }
 
 void LyricsStore::clearImport(const PlayingTrack &track)

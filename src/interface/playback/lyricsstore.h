@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/json.h"
+
 #include "interface/lyrics/lrclib.h"
 #include "interface/lyrics/lyricsdoc.h"
 #include "interface/lyrics/timedline.h"
@@ -52,11 +54,14 @@ public:
 
     void load(const PlayingTrack &track);
     void retry(const PlayingTrack &track);
-    void importLrc(const PlayingTrack &track, const QString &text);
+    // False, with nothing stored, when the imports would outgrow what the store reads back:
+    // a map it cannot read counts as empty, and the next import would write over all of it.
+    bool importLrc(const PlayingTrack &track, const QString &text);
+    void setImportsBudget(qsizetype bytes) { m_importsBudget = bytes; }
 
     // The bytes of a file the user picked: refused unless small enough, readable in a known
     // encoding and LRC; otherwise stored (as decoded text) and loaded.
-    enum class ImportOutcome { Done, TooLarge, UnknownEncoding, NotLrc };
+    enum class ImportOutcome { Done, TooLarge, UnknownEncoding, NotLrc, StoreFull };
     ImportOutcome importFile(const PlayingTrack &track, QByteArrayView bytes);
     void clearImport(const PlayingTrack &track);
 
@@ -79,6 +84,7 @@ private:
     SettingsStore *m_settings;
     Lookup m_lookup;
     Clock m_clock;
+    qsizetype m_importsBudget = qsizetype(jsonlimits::store.maxBytes);
     State m_state;
     quint64 m_loads = 0;
 };

@@ -46,6 +46,7 @@ private Q_SLOTS:
 
     void importWinsOverCache();
     void importFileDecodesOrRefuses();
+    void importsThatWouldNotReadBackAreRefused();
     void demoIsNeverLookedUpOrCached();
     void cacheKeepsTheNewest150();
     void cachedNoneNeedsARetry();
@@ -125,6 +126,25 @@ void TestStores::importWinsOverCache()
     QCOMPARE(store.state().result->origin, u"lrclib"_s);
     QCOMPARE(m_asked, QStringList { u"A"_s }); // the cache answered, no second request
     QVERIFY(!store.readMap(vell::LyricsStore::ImportsKey).contains(vell::toStd(vell::songKey(song))));
+}
+
+// A map larger than the store reads back would read as empty, and the next import would write
+// over every other song's import: such an import is refused and the others stay.
+void TestStores::importsThatWouldNotReadBackAreRefused()
+{
+    using Outcome = vell::LyricsStore::ImportOutcome;
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    store.setImportsBudget(400);
+    const auto first = track(u"first"_s);
+    const auto second = track(u"second"_s);
+    QVERIFY(store.importLrc(first, u"[00:01.00]kept\n"_s));
+    const QByteArray big = "[00:01.00]" + QByteArray(500, 'x') + "\n";
+    QCOMPARE(store.importFile(second, big), Outcome::StoreFull);
+    const vell::Json imports = store.readMap(vell::LyricsStore::ImportsKey);
+    QCOMPARE(imports.size(), 1u);
+    QVERIFY(imports.contains(vell::toStd(vell::songKey(first))));
+    QCOMPARE(store.importFile(second, "[00:01.00]small\n"), Outcome::Done);
+    QCOMPARE(store.readMap(vell::LyricsStore::ImportsKey).size(), 2u);
 }
 
 // The bytes of a picked file: legacy encodings and UTF-16 are stored as the text they decode to;
