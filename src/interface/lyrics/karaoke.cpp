@@ -129,8 +129,16 @@ inline double cjkWeight(char32_t c)
     // The blocks that lyrics use most, wholly of one script, answered without a table lookup.
     if (c >= 0x4E00 && c <= 0x9FA5)
         return 1.5; // Han
-    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA))
-        return isSmallKana(c) ? 0.5 : 1; // Hiragana, Katakana
+    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA)) {
+        // Hiragana, Katakana: the small kana sit at the same places in both blocks.
+        const unsigned at = c >= 0x30A0 ? c - 0x30A0 : c - 0x3040;
+        constexpr quint64 smallLow
+            = (1ull << 0x01) | (1ull << 0x03) | (1ull << 0x05) | (1ull << 0x07) | (1ull << 0x09) | (1ull << 0x23);
+        constexpr quint64 smallHigh
+            = (1ull << (0x43 - 64)) | (1ull << (0x45 - 64)) | (1ull << (0x47 - 64)) | (1ull << (0x4E - 64));
+        const bool small = ((at < 64 ? smallLow : smallHigh) >> (at & 63)) & 1;
+        return small ? 0.5 : 1;
+    }
     if (c >= 0xAC00 && c <= 0xD7A3)
         return 1; // Hangul syllables
     switch (QChar::script(c)) {
@@ -274,7 +282,8 @@ void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
     out.text = line.text;
     const QList<LrcWord> &words = *line.words;
     const qsizetype n = words.size();
-    out.segs.reserve(n);
+    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
+    TimedSeg *const segs = out.segs.data();
     for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -284,9 +293,11 @@ void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
             nominal = *line.wordsEnd;
         else
             nominal = w.t + std::max(minWordLength, runWeight(w.text) * secondsPerWeight);
-        out.segs.emplaceBack(w.text, w.t, std::max(w.t, std::min(nominal, s)));
+        segs[k].text = w.text;
+        segs[k].a = w.t;
+        segs[k].b = std::max(w.t, std::min(nominal, s));
     }
-    out.end = out.segs.constLast().b;
+    out.end = segs[n - 1].b;
 }
 
 void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double s)
@@ -306,10 +317,16 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
     out.text = line.text;
     const qsizetype n = spans.size();
     if (n == 1) {
-        out.segs.emplaceBack(line.text, start, d);
+        out.segs = QList<TimedSeg>(1);
+        TimedSeg &seg = out.segs.first();
+        seg.text = line.text;
+        seg.a = start;
+        seg.b = d;
         return;
     }
-    out.segs.reserve(n);
+    // Sized once and filled in place: this runs for every line of every song loaded.
+    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
+    TimedSeg *const segs = out.segs.data();
     const QChar *const text = line.text.constData();
     // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
     // unit's end is the next one's start, computed once.
@@ -319,7 +336,9 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        out.segs.emplaceBack(segmentText(pool, text + u.begin, text + u.end), a, std::max(a, b));
+        segs[k].text = segmentText(pool, text + u.begin, text + u.end);
+        segs[k].a = a;
+        segs[k].b = std::max(a, b);
         a = b;
     }
 }
