@@ -253,7 +253,7 @@ double hardEnd(const QList<LrcLine> &lines, qsizetype i, qsizetype next)
 // Texts of one code unit, each followed by its terminator, for the one-character segments that
 // CJK lines are mostly made of: such a segment refers to this table as a string literal refers to
 // its text, with no copy and no reference count. Filled on first use; never freed.
-const char16_t *singleUnitText(char16_t c)
+const char16_t *singleUnitTexts()
 {
     struct Table {
         char16_t units[2 * 65536];
@@ -266,13 +266,13 @@ const char16_t *singleUnitText(char16_t c)
         }
     };
     static const Table table;
-    return table.units + 2 * size_t(c);
+    return table.units;
 }
 
-inline QString segmentText(TextPool &pool, const QChar *b, const QChar *e)
+inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e)
 {
     if (e - b == 1)
-        return QString(QStringPrivate(nullptr, const_cast<char16_t *>(singleUnitText(b->unicode())), 1));
+        return QString(QStringPrivate(nullptr, const_cast<char16_t *>(singles + 2 * size_t(b->unicode())), 1));
     return pool.make(b, e);
 }
 
@@ -328,6 +328,7 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
     out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
     TimedSeg *const segs = out.segs.data();
     const QChar *const text = line.text.constData();
+    const char16_t *const singles = singleUnitTexts();
     // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
     // unit's end is the next one's start, computed once.
     double before = 0;
@@ -336,7 +337,7 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        segs[k].text = segmentText(pool, text + u.begin, text + u.end);
+        segs[k].text = segmentText(pool, singles, text + u.begin, text + u.end);
         segs[k].a = a;
         segs[k].b = std::max(a, b);
         a = b;
