@@ -68,18 +68,40 @@ const std::array<Latin1Info, 256> &latin1Table()
 class RunWeigher
 {
 public:
-    // One Latin-1 word character by its entry in the table.
-    void addLatin1(Latin1Info info)
+    // The Latin-1 word characters from p on, the first of them classed as `info`, in registers.
+    // Leaves p after the last of them.
+    void addLatin1Run(const QChar *&p, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
     {
-        ++m_codePoints;
-        if (!(info.cls & Latin1Kept))
-            return;
-        ++m_kept;
-        m_beforeLast = m_last;
-        m_last = info.lower;
-        const bool vowel = info.cls & Latin1Vowel;
-        m_groups += vowel && !m_inVowels;
-        m_inVowels = vowel;
+        const QChar *const from = p;
+        qsizetype kept = m_kept;
+        int groups = m_groups;
+        bool inVowels = m_inVowels;
+        char32_t last = m_last;
+        char32_t beforeLast = m_beforeLast;
+        for (;;) {
+            if (info.cls & Latin1Kept) {
+                ++kept;
+                beforeLast = last;
+                last = info.lower;
+                const bool vowel = info.cls & Latin1Vowel;
+                groups += vowel && !inVowels;
+                inVowels = vowel;
+            }
+            if (++p == end)
+                break;
+            const char16_t u = p->unicode();
+            if (u >= 0x100)
+                break;
+            info = table[u];
+            if (!(info.cls & Latin1Word))
+                break;
+        }
+        m_codePoints += p - from;
+        m_kept = kept;
+        m_groups = groups;
+        m_inVowels = inVowels;
+        m_last = last;
+        m_beforeLast = beforeLast;
     }
 
     void add(char32_t c)
@@ -193,10 +215,7 @@ UnitSpans unitSpans(QStringView text, double *total = nullptr)
                     run = RunWeigher();
                     spans.append({ at, at, 0 });
                 }
-                do {
-                    run.addLatin1(info);
-                    ++p;
-                } while (p != end && p->unicode() < 0x100 && ((info = latin1[p->unicode()]).cls & Latin1Word));
+                run.addLatin1Run(p, end, latin1, info);
             } else {
                 closeRun();
                 if (spans.isEmpty())
