@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame]   (CORPUS_DIR/songs/*.lrc)
+// Usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame|dump]   (CORPUS_DIR/songs/*.lrc)
 // Every file is read and decoded first; each measurement is 3 warm-up passes, then the median of
-// 5 timed passes.
+// 5 timed passes. "dump" prints every file's parse and timed lines as JSON instead, one file a
+// line, so that two builds' results can be compared byte for byte.
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/preparedlyrics.h"
@@ -125,7 +126,7 @@ void frameCost()
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame]\n");
+        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame|dump]\n");
         return 2;
     }
     const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
@@ -148,6 +149,21 @@ int main(int argc, char **argv)
         corpus.physicalLines += bytes.count('\n');
         corpus.texts.append(QString::fromUtf8(bytes));
         corpus.bytes.append(bytes);
+    }
+    if (only == "dump") {
+        for (const QString &text : std::as_const(corpus.texts)) {
+            const ParsedLrc parsed = parseLrc(text);
+            Json lines = Json::array();
+            for (const LrcLine &line : parsed.lines)
+                lines.push_back(line.toJson());
+            Json timed = Json::array();
+            for (const TimedLine &line : buildTimedLines(parsed.lines))
+                timed.push_back(line.toJson());
+            const Json doc
+                = { { "meta", parsed.metaJson() }, { "lines", std::move(lines) }, { "timed", std::move(timed) } };
+            std::puts(doc.dump().c_str());
+        }
+        return 0;
     }
     std::printf(
         "corpus: %lld files, %lld bytes, %lld lines\n", qint64(names.size()), corpus.totalBytes, corpus.physicalLines);

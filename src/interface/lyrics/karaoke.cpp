@@ -36,39 +36,72 @@ inline bool isVowel(char32_t c)
 
 // The syllable estimate, fed one code point at a time. Only a-z and U+00E0..U+00FF are kept;
 // vowel groups are counted over the kept letters alone.
-// Classes of the ASCII characters, for the fast path of the scan.
-enum AsciiClass : unsigned char { AsciiWord = 1, AsciiLetter = 2, AsciiVowel = 4 };
+// Classes of the Latin-1 characters, for the fast path of the scan, with their lower case. Made
+// from the same tests as the general path, so both agree by construction.
+enum Latin1Class : unsigned char { Latin1Word = 1, Latin1Kept = 2, Latin1Vowel = 4 };
 
-constexpr std::array<unsigned char, 128> asciiClasses = [] {
-    std::array<unsigned char, 128> t {};
-    for (int c = 0; c < 128; ++c) {
-        const int lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-        if (lower >= 'a' && lower <= 'z') {
-            t[size_t(c)] = AsciiWord | AsciiLetter;
-            if (lower == 'a' || lower == 'e' || lower == 'i' || lower == 'o' || lower == 'u' || lower == 'y')
-                t[size_t(c)] |= AsciiVowel;
-        } else if ((c >= '0' && c <= '9') || c == '\'') {
-            t[size_t(c)] = AsciiWord;
+struct Latin1Info {
+    unsigned char cls;
+    unsigned char lower;
+};
+
+const std::array<Latin1Info, 256> &latin1Table()
+{
+    static const std::array<Latin1Info, 256> table = [] {
+        std::array<Latin1Info, 256> t {};
+        for (char32_t c = 0; c < 256; ++c) {
+            const char32_t lower = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? c + 32 : c) : QChar::toLower(c);
+            Q_ASSERT(lower < 256);
+            unsigned char cls = 0;
+            if (wordChar(c)) {
+                cls |= Latin1Word;
+                if (isKeptLetter(lower))
+                    cls |= Latin1Kept | (isVowel(lower) ? Latin1Vowel : 0);
+            }
+            t[c] = { cls, static_cast<unsigned char>(lower) };
         }
-    }
-    return t;
-}();
+        return t;
+    }();
+    return table;
+}
 
 class RunWeigher
 {
 public:
-    // One ASCII word character with its class.
-    void addAscii(char16_t c, unsigned char cls)
+    // The Latin-1 word characters from p on, the first of them classed as `info`, in registers.
+    // Leaves p after the last of them.
+    void addLatin1Run(const QChar *&p, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
     {
-        ++m_codePoints;
-        if (!(cls & AsciiLetter))
-            return;
-        ++m_kept;
-        m_beforeLast = m_last;
-        m_last = char32_t(c | 0x20);
-        const bool vowel = cls & AsciiVowel;
-        m_groups += vowel && !m_inVowels;
-        m_inVowels = vowel;
+        const QChar *const from = p;
+        qsizetype kept = m_kept;
+        int groups = m_groups;
+        bool inVowels = m_inVowels;
+        char32_t last = m_last;
+        char32_t beforeLast = m_beforeLast;
+        for (;;) {
+            if (info.cls & Latin1Kept) {
+                ++kept;
+                beforeLast = last;
+                last = info.lower;
+                const bool vowel = info.cls & Latin1Vowel;
+                groups += vowel && !inVowels;
+                inVowels = vowel;
+            }
+            if (++p == end)
+                break;
+            const char16_t u = p->unicode();
+            if (u >= 0x100)
+                break;
+            info = table[u];
+            if (!(info.cls & Latin1Word))
+                break;
+        }
+        m_codePoints += p - from;
+        m_kept = kept;
+        m_groups = groups;
+        m_inVowels = inVowels;
+        m_last = last;
+        m_beforeLast = beforeLast;
     }
 
     void add(char32_t c)
@@ -118,8 +151,16 @@ inline double cjkWeight(char32_t c)
     // The blocks that lyrics use most, wholly of one script, answered without a table lookup.
     if (c >= 0x4E00 && c <= 0x9FA5)
         return 1.5; // Han
-    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA))
-        return isSmallKana(c) ? 0.5 : 1; // Hiragana, Katakana
+    if ((c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA)) {
+        // Hiragana, Katakana: the small kana sit at the same places in both blocks.
+        const unsigned at = c >= 0x30A0 ? c - 0x30A0 : c - 0x3040;
+        constexpr quint64 smallLow
+            = (1ull << 0x01) | (1ull << 0x03) | (1ull << 0x05) | (1ull << 0x07) | (1ull << 0x09) | (1ull << 0x23);
+        constexpr quint64 smallHigh
+            = (1ull << (0x43 - 64)) | (1ull << (0x45 - 64)) | (1ull << (0x47 - 64)) | (1ull << (0x4E - 64));
+        const bool small = ((at < 64 ? smallLow : smallHigh) >> (at & 63)) & 1;
+        return small ? 0.5 : 1;
+    }
     if (c >= 0xAC00 && c <= 0xD7A3)
         return 1; // Hangul syllables
     switch (QChar::script(c)) {
@@ -144,9 +185,12 @@ struct UnitSpan {
 
 using UnitSpans = QVarLengthArray<UnitSpan, 48>;
 
-UnitSpans unitSpans(QStringView text)
+// `total`, when given, receives the sum of the weights, added in order.
+UnitSpans unitSpans(QStringView text, double *total = nullptr)
 {
     UnitSpans spans;
+    double sum = 0;
+    const std::array<Latin1Info, 256> &latin1 = latin1Table();
     const QChar *const base = text.data();
     const QChar *p = base;
     const QChar *const end = p + text.size();
@@ -154,25 +198,24 @@ UnitSpans unitSpans(QStringView text)
     RunWeigher run;
     auto closeRun = [&] {
         if (inRun) {
-            spans.last().weight = run.weight();
+            const double w = run.weight();
+            spans.last().weight = w;
+            sum += w;
             inRun = false;
         }
     };
     while (p != end) {
         const qsizetype at = p - base;
-        if (const char16_t u = p->unicode(); u < 0x80) {
-            // ASCII, most of every Latin line: a run of word characters in one tight loop.
-            unsigned char cls = asciiClasses[u];
-            if (cls & AsciiWord) {
+        if (const char16_t u = p->unicode(); u < 0x100) {
+            // Latin-1, most of every Latin line: a run of word characters in one tight loop.
+            Latin1Info info = latin1[u];
+            if (info.cls & Latin1Word) {
                 if (!inRun) {
                     inRun = true;
                     run = RunWeigher();
                     spans.append({ at, at, 0 });
                 }
-                do {
-                    run.addAscii(p->unicode(), cls);
-                    ++p;
-                } while (p != end && p->unicode() < 0x80 && ((cls = asciiClasses[p->unicode()]) & AsciiWord));
+                run.addLatin1Run(p, end, latin1, info);
             } else {
                 closeRun();
                 if (spans.isEmpty())
@@ -187,6 +230,7 @@ UnitSpans unitSpans(QStringView text)
         if (const double w = cjkWeight(c); w >= 0) {
             closeRun();
             spans.append({ at, after, w });
+            sum += w;
         } else if (wordChar(c)) {
             if (!inRun) {
                 inRun = true;
@@ -204,6 +248,8 @@ UnitSpans unitSpans(QStringView text)
         }
     }
     closeRun();
+    if (total)
+        *total = sum;
     return spans;
 }
 
@@ -223,17 +269,44 @@ double hardEnd(const QList<LrcLine> &lines, qsizetype i, qsizetype next)
     return next < lines.size() ? lines[next].t - gapBeforeNext : lines[i].t + lastLineLength;
 }
 
-TimedLine wordTimedLine(const LrcLine &line, double s)
+// Texts of one code unit, each followed by its terminator, for the one-character segments that
+// CJK lines are mostly made of: such a segment refers to this table as a string literal refers to
+// its text, with no copy and no reference count. Filled on first use; never freed.
+const char16_t *singleUnitTexts()
 {
-    TimedLine out { line.t, line.t, line.text, {} };
+    struct Table {
+        char16_t units[2 * 65536];
+        Table()
+        {
+            for (unsigned u = 0; u < 65536; ++u) {
+                units[2 * u] = char16_t(u);
+                units[2 * u + 1] = 0;
+            }
+        }
+    };
+    static const Table table;
+    return table.units;
+}
+
+inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e)
+{
+    if (e - b == 1)
+        return QString(QStringPrivate(nullptr, const_cast<char16_t *>(singles + 2 * size_t(b->unicode())), 1));
+    return pool.make(b, e);
+}
+
+void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
+{
+    out.start = line.t;
+    out.text = line.text;
     const QList<LrcWord> &words = *line.words;
-    // Sized once and filled in place: this runs for every line of every song loaded.
-    out.segs.resize(words.size());
+    const qsizetype n = words.size();
+    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
     TimedSeg *const segs = out.segs.data();
-    for (qsizetype k = 0; k < words.size(); ++k) {
+    for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
-        if (k + 1 < words.size())
+        if (k + 1 < n)
             nominal = words[k + 1].t;
         else if (line.wordsEnd)
             nominal = *line.wordsEnd;
@@ -243,16 +316,13 @@ TimedLine wordTimedLine(const LrcLine &line, double s)
         segs[k].a = w.t;
         segs[k].b = std::max(w.t, std::min(nominal, s));
     }
-    out.end = segs[words.size() - 1].b;
-    return out;
+    out.end = segs[n - 1].b;
 }
 
-TimedLine plainTimedLine(TextPool &pool, const LrcLine &line, double s)
+void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double s)
 {
-    UnitSpans spans = unitSpans(line.text);
     double total = 0;
-    for (const UnitSpan &u : std::as_const(spans))
-        total += u.weight;
+    UnitSpans spans = unitSpans(line.text, &total);
     if (total == 0) {
         for (UnitSpan &u : spans)
             u.weight = 1;
@@ -261,28 +331,36 @@ TimedLine plainTimedLine(TextPool &pool, const LrcLine &line, double s)
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
-    TimedLine out { start, d, line.text, {} };
-    if (spans.size() == 1) {
-        out.segs.append({ line.text, start, d });
-        return out;
+    out.start = start;
+    out.end = d;
+    out.text = line.text;
+    const qsizetype n = spans.size();
+    if (n == 1) {
+        out.segs = QList<TimedSeg>(1);
+        TimedSeg &seg = out.segs.first();
+        seg.text = line.text;
+        seg.a = start;
+        seg.b = d;
+        return;
     }
-    out.segs.resize(spans.size());
+    // Sized once and filled in place: this runs for every line of every song loaded.
+    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
     TimedSeg *const segs = out.segs.data();
     const QChar *const text = line.text.constData();
+    const char16_t *const singles = singleUnitTexts();
     // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
     // unit's end is the next one's start, computed once.
     double before = 0;
     double a = start;
-    for (qsizetype k = 0; k < spans.size(); ++k) {
+    for (qsizetype k = 0; k < n; ++k) {
         const UnitSpan &u = spans[k];
         before += u.weight;
-        const double b = k + 1 == spans.size() ? d : start + duration * before / total;
-        segs[k].text = pool.make(text + u.begin, text + u.end);
+        const double b = k + 1 == n ? d : start + duration * before / total;
+        segs[k].text = segmentText(pool, singles, text + u.begin, text + u.end);
         segs[k].a = a;
         segs[k].b = std::max(a, b);
         a = b;
     }
-    return out;
 }
 
 } // namespace
@@ -369,10 +447,14 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
         while (next < lines.size() && !(lines[next].t > line.t + sameTimeTolerance))
             ++next;
         const double s = hardEnd(lines, i, next);
-        out.append(line.words && !line.words->isEmpty() ? wordTimedLine(line, s) : plainTimedLine(pool, line, s));
+        TimedLine &timed = out.emplaceBack();
+        if (line.words && !line.words->isEmpty())
+            wordTimedLine(timed, line, s);
+        else
+            plainTimedLine(pool, timed, line, s);
         // Later lines at the same time would never be current: files put a translation there,
         // after the sung line. They ride on it; a repeat of the sung text is no translation.
-        QString &tr = out.last().tr;
+        QString &tr = timed.tr;
         while (i + 1 < lines.size() && lines[i + 1].t == line.t) {
             const QString &text = lines[++i].text;
             if (isBlank(text) || text == line.text)

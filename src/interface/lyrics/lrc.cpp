@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vell {
@@ -277,26 +278,32 @@ void shiftWords(LrcLine &line, double shift)
 // part already sorted by then holds lines that came first, so the result stays stable.
 void sortLines(QList<LrcLine> &lines)
 {
+    static_assert(QTypeInfo<LrcLine>::isRelocatable);
     auto byTime = [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; };
     const qsizetype n = lines.size();
     qsizetype i = 1;
-    const LrcLine *const d = lines.constData();
-    while (i < n && !(d[i].t < d[i - 1].t))
+    const LrcLine *const c = lines.constData();
+    while (i < n && !(c[i].t < c[i - 1].t))
         ++i;
     if (i >= n)
         return;
-    const auto begin = lines.begin();
+    LrcLine *const d = lines.data();
     qsizetype budget = 8 * n + 64;
     for (; i < n; ++i) {
-        if (!(begin[i].t < begin[i - 1].t))
+        if (!(d[i].t < d[i - 1].t))
             continue;
-        const auto at = std::upper_bound(begin, begin + i, begin[i], byTime);
-        budget -= (begin + i) - at;
+        LrcLine *const at = std::upper_bound(d, d + i, d[i], byTime);
+        budget -= (d + i) - at;
         if (budget < 0) {
-            std::stable_sort(begin, lines.end(), byTime);
+            std::stable_sort(d, d + n, byTime);
             return;
         }
-        std::rotate(at, begin + i, begin + i + 1);
+        // Lines are relocatable: the one out of place moves down as bytes, the ones it passes
+        // move up by one in a single copy.
+        alignas(LrcLine) unsigned char held[sizeof(LrcLine)];
+        std::memcpy(held, static_cast<void *>(d + i), sizeof(LrcLine));
+        std::memmove(static_cast<void *>(at + 1), static_cast<void *>(at), size_t((d + i) - at) * sizeof(LrcLine));
+        std::memcpy(static_cast<void *>(at), held, sizeof(LrcLine));
     }
 }
 

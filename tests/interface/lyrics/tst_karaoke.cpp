@@ -57,6 +57,7 @@ private Q_SLOTS:
     void blankLinesEndTheLineBefore();
     void sameTimeToleranceSkipsNearTies();
     void translationPairs();
+    void segmentTextsAreIndependentStrings();
     void currentLine_data();
     void currentLine();
     void segmentProgress_data();
@@ -268,6 +269,28 @@ void TestKaraoke::translationPairs()
     const QList<TimedLine> single = buildTimedLines({ plain(1, u"a"_s), plain(2, u"b"_s) });
     QVERIFY(single[0].tr.isEmpty() && single[1].tr.isEmpty());
     QVERIFY(!dump(single).contains("\"tr\""));
+}
+
+// One-character segments share storage with every other segment of that character; each must
+// still behave as a string of its own, and outlive the lines it came from.
+void TestKaraoke::segmentTextsAreIndependentStrings()
+{
+    QList<TimedSeg> segs;
+    {
+        const QList<TimedLine> timed = buildTimedLines({ plain(1, u"夢夢を見た"_s), plain(9, u"x"_s) });
+        segs = timed[0].segs;
+    }
+    QCOMPARE(segs.size(), 5);
+    QCOMPARE(segs[0].text, u"夢"_s);
+    QCOMPARE(segs[0].text.utf16()[1], u'\0');
+    segs[0].text.append(u'!');
+    segs[1].text[0] = u'z';
+    QCOMPARE(segs[0].text, u"夢!"_s);
+    QCOMPARE(segs[1].text, u"z"_s);
+    QCOMPARE(segs[2].text, u"を"_s);
+    const QList<TimedLine> again = buildTimedLines({ plain(1, u"夢夢"_s) });
+    QCOMPARE(again[0].segs[0].text, u"夢"_s);
+    QCOMPARE(again[0].segs[1].text, u"夢"_s);
 }
 
 void TestKaraoke::currentLine_data()
