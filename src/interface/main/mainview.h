@@ -57,6 +57,8 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
     Q_PROPERTY(QString align READ align NOTIFY lookChanged)
     Q_PROPERTY(QStringList rowOrder READ rowOrder NOTIFY lookChanged)
+    Q_PROPERTY(bool ruby READ ruby NOTIFY lookChanged)
+    Q_PROPERTY(bool marks READ marks NOTIFY lookChanged)
 
     // Session (the account work plugs the real session store in here)
     Q_PROPERTY(QString sessionStatus READ sessionStatus NOTIFY sessionChanged)
@@ -134,6 +136,8 @@ public:
     int fontSize() const;
     QString align() const;
     QStringList rowOrder() const;
+    bool ruby() const;
+    bool marks() const;
 
     QString sessionStatus() const { return m_sessionStatus; }
     void setSessionStatus(const QString &status);
@@ -245,6 +249,7 @@ private:
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
+    QList<TimedLine> displayedLines() const;
     void updateClock();
     void followOverlay();
     double offset() const;

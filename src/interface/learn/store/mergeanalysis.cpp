@@ -2,6 +2,8 @@
 #include "interface/learn/store/mergeanalysis.h"
 
 #include "interface/learn/analysiskey.h"
+#include "interface/learn/codepoints.h"
+#include "interface/learn/ruby.h"
 #include "interface/lyrics/karaoke.h"
 
 #include <QHash>
@@ -67,6 +69,28 @@ QList<TimedLine> mergeAnalysis(const QList<TimedLine> &lines, const Analysis &an
         }
         merged.segs = std::move(segs);
         merged.text = al.text;
+    }
+    return out;
+}
+
+bool isTokenSegment(const TimedSeg &seg)
+{
+    return seg.tok && seg.tok.ti() >= 0 && seg.tok->k != u"s"_s && seg.tok->k != u"x"_s;
+}
+
+QList<PlacedPart> segmentParts(const TimedSeg &seg)
+{
+    if (!isTokenSegment(seg))
+        return {};
+    const QList<RubyPart> parts = tokenRubyParts(seg.text, seg.tok->r, seg.tok->lm, seg.tok->lr);
+    const double count = double(std::max<qsizetype>(1, codePointCount(seg.text)));
+    QList<PlacedPart> out;
+    out.reserve(parts.size());
+    qsizetype before = 0;
+    for (const RubyPart &part : parts) {
+        const qsizetype n = codePointCount(part.text);
+        out.append(PlacedPart { part.text, part.ruby, double(before) / count, double(n) / count });
+        before += n;
     }
     return out;
 }

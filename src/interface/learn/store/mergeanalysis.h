@@ -18,4 +18,20 @@ double tokenWeight(const Token &token);
 // start and end. Other lines pass unchanged. One pass with a lookup table.
 QList<TimedLine> mergeAnalysis(const QList<TimedLine> &lines, const Analysis &analysis);
 
+// A ruby part placed in its segment: ps and pl are its start and length as shares of the
+// segment's characters, so that the parts of a word fill one after another.
+struct PlacedPart {
+    QString text;
+    QString ruby; // empty when none
+    double ps = 0;
+    double pl = 1;
+    bool operator==(const PlacedPart &) const = default;
+};
+
+// A segment with a word or particle token and its index: hoverable, and drawn by its parts.
+bool isTokenSegment(const TimedSeg &seg);
+
+// The ruby parts of a token segment; empty for a plain one (no token, a blank or a symbol).
+QList<PlacedPart> segmentParts(const TimedSeg &seg);
+
 } // namespace vell

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void keepsOwnSegments();
     void translation_data();
     void translation();
+    void segmentParts_data();
+    void segmentParts();
 };
 
 void TestMergeAnalysis::tokenWeight_data()
@@ -163,6 +165,40 @@ void TestMergeAnalysis::translation()
         { AnalysisLine { u"夢"_s, placed({ tok(u"夢"_s, u"w"_s, u"ゆめ"_s) }), {}, analysisTr } } };
     const QList<TimedLine> merged = mergeAnalysis({ plainLine(0, 1, u"夢"_s, fileTr) }, analysis);
     QCOMPARE(merged[0].tr, shown);
+}
+
+void TestMergeAnalysis::segmentParts_data()
+{
+    QTest::addColumn<TimedSeg>("seg");
+    QTest::addColumn<QList<PlacedPart>>("parts");
+
+    const auto seg = [](const Token &t) { return TimedSeg { t.t, 0, 1, TokenRef(t, 0) }; };
+    QTest::addRow("word with a reading") << seg(tok(u"目覚まし"_s, u"w"_s,
+        u"めざまし"_s)) << QList<PlacedPart> { { u"目覚"_s, u"めざ"_s, 0, 0.5 }, { u"まし"_s, {}, 0.5, 0.5 } };
+    // Shares count code points: the character beyond the BMP is one of three.
+    QTest::addRow("three parts") << seg(tok(u"お𠮷す"_s, u"w"_s, u"およしす"_s))
+                                 << QList<PlacedPart> { { u"お"_s, {}, 0, 1.0 / 3 },
+                                        { u"𠮷"_s, u"よし"_s, 1.0 / 3, 1.0 / 3 }, { u"す"_s, {}, 2.0 / 3, 1.0 / 3 } };
+    QTest::addRow("kana word, one plain part")
+        << seg(tok(u"ひかり"_s, u"w"_s)) << QList<PlacedPart> { { u"ひかり"_s, {}, 0, 1 } };
+    QTest::addRow("symbol is plain") << seg(tok(u"「"_s, u"x"_s)) << QList<PlacedPart> {};
+    QTest::addRow("blank is plain") << seg(tok(u" "_s, u"s"_s)) << QList<PlacedPart> {};
+    QTest::addRow("no token") << TimedSeg { u"朝"_s, 0, 1 } << QList<PlacedPart> {};
+}
+
+void TestMergeAnalysis::segmentParts()
+{
+    QFETCH(TimedSeg, seg);
+    QFETCH(QList<PlacedPart>, parts);
+    const QList<PlacedPart> got = vell::segmentParts(seg);
+    QCOMPARE(got.size(), parts.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].text, parts[i].text);
+        QCOMPARE(got[i].ruby, parts[i].ruby);
+        QCOMPARE(got[i].ps, parts[i].ps);
+        QCOMPARE(got[i].pl, parts[i].pl);
+    }
+    QCOMPARE(isTokenSegment(seg), !parts.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestMergeAnalysis)
