@@ -145,6 +145,8 @@ void MainView::wire()
     // The frame may have appeared before the lyrics store existed.
     if (m_frameShown && !m_overlayLink)
         m_overlayLink = std::make_unique<OverlayLink>(bridge, settings, nowPlaying, m_lyrics.get());
+    if (m_overlayLink)
+        m_overlayLink->setDisplayedLines([this] { return m_shown; });
 }
 
 namespace {
@@ -291,6 +293,8 @@ void MainView::frameShown(bool shown)
         if (m_lyrics)
             m_overlayLink
                 = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
+        if (m_overlayLink)
+            m_overlayLink->setDisplayedLines([this] { return m_shown; });
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
@@ -753,7 +757,10 @@ void MainView::updateLines()
     if (lines == m_lines)
         return;
     m_lines = lines;
+    m_shown = shown;
     m_driver.setLines(shown);
+    if (m_overlayLink)
+        m_overlayLink->resend();
     Q_EMIT linesChanged();
     tick();
 }

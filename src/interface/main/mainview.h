@@ -272,6 +272,7 @@ private:
     double m_progress = 0;
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
+    QList<TimedLine> m_shown; // what m_lines shows
     LyricDriver m_driver;
     QTimer m_clockWake;
     int m_progressSteps = 1000;

@@ -384,6 +384,11 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
     m_track.artist = vell::demosong::artist.toString();
     m_track.duration = vell::demosong::duration;
     m_track.trackId = vell::demosong::trackId.toString();
+    Json sent;
+    connect(m_bridge.get(), &vell::test::FakeBridge::fired, this, [&sent](const QString &event, const Json &payload) {
+        if (event == u"vell:lines"_s)
+            sent = payload;
+    });
     play(11.5);
     QTRY_COMPARE(m_view->lines().size(), 8);
     const auto secondLine = [this] { return m_view->lines()[1].toMap(); };
@@ -392,6 +397,9 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
     QCOMPARE(secondLine().value(u"spans"_s).toList().size(), 1);
     QCOMPARE(m_view->driver()->currentIndex(), 1);
     QCOMPARE(m_view->driver()->progress().size(), size_t(7)); // one per token
+    // The overlay gets the same lines.
+    QTRY_VERIFY(sent["lines"].is_array() && sent["lines"].size() == 8 && sent["lines"][1].contains("spans"));
+    QCOMPARE(sent["lines"][1]["segs"][4]["parts"][0]["ruby"].get<std::string>(), "ゆげ");
 
     vell::LyricLine *item = nullptr;
     QTRY_VERIFY((item = [this]() -> vell::LyricLine * {
@@ -422,6 +430,7 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
         QCOMPARE(secondLine().value(u"text"_s).toString(), u"ねむい目こすって 湯気をかぞえる"_s);
         QCOMPARE(secondLine().value(u"segs"_s).toList().size(), analysed ? 7 : 15);
         QCOMPARE(m_view->driver()->progress().size(), size_t(analysed ? 7 : 15));
+        QTRY_COMPARE(sent["lines"][1].contains("spans"), analysed);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "interface/learn/languageguess.h"
 #include "interface/learn/ruby.h"
 #include "interface/learn/scriptclass.h"
+#include "interface/learn/store/displaylines.h"
 #include "interface/learn/store/mergeanalysis.h"
 #include "interface/learn/store/sampleanalysis.h"
 #include "interface/lyrics/demosong.h"
@@ -144,7 +145,22 @@ void TestSampleAnalysis::mergesEveryLine()
         QCOMPARE(merged[i].segs.size(), al.tokens.size());
         QCOMPARE(merged[i].segs.front().a, lines[i].start);
         QCOMPARE(merged[i].segs.back().b, lines[i].end);
+        // Plain lines reach the displays as they always did.
+        QCOMPARE(dumpJsonQ(displayLineJson(lines[i])), dumpJsonQ(lines[i].toJson()));
     }
+    const Json second = displayLineJson(merged[1]);
+    // ねむい 3, 目 by め 1, こすって 3.5, the blank 0, then 湯気 by ゆげ 2 of 14.5 in all.
+    Json yuge = second["segs"][4];
+    const double d = merged[1].end - merged[1].start;
+    QVERIFY(qAbs(yuge["a"].get<double>() - (merged[1].start + 7.5 / 14.5 * d)) < 1e-9);
+    QVERIFY(qAbs(yuge["b"].get<double>() - (merged[1].start + 9.5 / 14.5 * d)) < 1e-9);
+    yuge.erase("a");
+    yuge.erase("b");
+    QCOMPARE(QString::fromStdString(yuge.dump()),
+        uR"({"text":"湯気","ti":4,"parts":[{"text":"湯気","ruby":"ゆげ","ps":0.0,"pl":1.0}]})"_s);
+    QVERIFY(!second["segs"][3].contains("parts")); // the blank
+    QCOMPARE(QString::fromStdString(second["spans"].dump()), uR"([{"from":2,"to":2,"kind":"g"}])"_s);
+    QCOMPARE(second["ro"].get<std::string>(), "Nemui me kosutte yuge o kazoeru");
 }
 
 void TestSampleAnalysis::json()
