@@ -176,8 +176,11 @@ int main(int argc, char **argv)
         // The demo song with its sample analysis, a reading mid-fill (湯気 in the second line).
         for (const QSize size : { QSize(1100, 720), QSize(640, 560) }) {
             scenes << Scene { u"analysed"_s + (size.width() < 700 ? u"-640"_s : QString()), theme, lang,
-                [](auto &root, auto &, auto &) {
+                [narrow = size.width() < 700](auto &root, auto &, auto &) {
                     root.settings()->set(u"gloss"_s, u"zh-TW"_s);
+                    // The narrow one with every row, romanisation first.
+                    if (narrow)
+                        root.settings()->set(Json::parse(R"({"rows":[["rom",true],["orig",true],["tr",true]]})"));
                     report(root, demoTrack(11.5));
                 },
                 true, size };
