@@ -2,7 +2,12 @@
 // Cost of one display frame of the current lyric line: writing the lyric time and moving the fill edges in
 // the paint node. Layout and rasterisation, which happen once per line, are measured for comparison.
 // Runs on the offscreen platform (software scene graph) unless QT_QPA_PLATFORM says otherwise.
+#include "interface/learn/store/mergeanalysis.h"
+#include "interface/learn/store/sampleanalysis.h"
 #include "interface/learn/view/lyricline.h"
+#include "interface/lyrics/demosong.h"
+#include "interface/lyrics/karaoke.h"
+#include "interface/lyrics/lrc.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -152,6 +157,80 @@ void BM_RasteriseWithOutline(benchmark::State &state)
 }
 BENCHMARK(BM_RasteriseWithOutline);
 
+// The demo song's second line as the stage draws it: its own 15 units, or analysed (7 tokens, readings
+// over 目 and 湯気, a grammar mark). An analysed frame should cost no more than 1.2 times a plain one.
+struct DemoFixture {
+    explicit DemoFixture(bool analysed)
+    {
+        QList<vell::TimedLine> lines = vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines);
+        if (analysed)
+            lines = vell::mergeAnalysis(lines, vell::sampleAnalysis());
+        const vell::TimedLine &l = lines[1];
+        start = l.start;
+        end = l.end;
+        QList<vell::LyricSegment> segs;
+        for (const vell::TimedSeg &seg : l.segs) {
+            vell::LyricSegment out { seg.text, seg.a, seg.b, {} };
+            for (const vell::PlacedPart &p : vell::segmentParts(seg))
+                out.parts.append({ p.text, p.ruby, p.ps, p.pl });
+            segs.append(out);
+        }
+        QList<vell::LyricSpan> spans;
+        for (const vell::Span &span : l.spans)
+            spans.append({ span.a, span.b, span.k });
+        window.resize(1100, 300);
+        line = new FrameLine(window.contentItem());
+        QFont font(u"Noto Sans CJK JP"_s);
+        font.setPixelSize(44);
+        font.setWeight(QFont::Bold);
+        line->setFont(font);
+        line->setWidth(1000);
+        line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
+        line->setSegments(segs);
+        line->setSpans(spans);
+        line->setFill(vell::LyricLine::Fill::Current);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was never exposed");
+        line->layout();
+        node = line->frame(nullptr);
+    }
+    ~DemoFixture() { delete node; }
+    QQuickWindow window;
+    FrameLine *line = nullptr;
+    QSGNode *node = nullptr;
+    double start = 0, end = 0;
+};
+
+DemoFixture *plainDemo = nullptr;
+DemoFixture *analysedDemo = nullptr;
+
+void demoFrames(benchmark::State &state, DemoFixture *f)
+{
+    const int layouts = f->line->layoutCount();
+    const int rasters = f->line->rasterCount();
+    int64_t frame = 0;
+    for (auto _ : state) {
+        f->line->setTime(f->start + std::fmod(double(frame++) / 60.0, f->end - f->start));
+        f->node = f->line->frame(f->node);
+        benchmark::DoNotOptimize(f->node);
+    }
+    state.counters["layouts"] = f->line->layoutCount() - layouts;
+    state.counters["rasters"] = f->line->rasterCount() - rasters;
+}
+
+void BM_DemoLinePlain(benchmark::State &state)
+{
+    demoFrames(state, plainDemo);
+}
+BENCHMARK(BM_DemoLinePlain);
+
+void BM_DemoLineAnalysed(benchmark::State &state)
+{
+    demoFrames(state, analysedDemo);
+}
+BENCHMARK(BM_DemoLineAnalysed);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,8 +241,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     Fixture f;
     fixture = &f;
+    DemoFixture plain(false);
+    DemoFixture analysed(true);
+    plainDemo = &plain;
+    analysedDemo = &analysed;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    plainDemo = analysedDemo = nullptr;
     fixture = nullptr;
     return 0;
 }

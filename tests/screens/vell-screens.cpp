@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vell-screens OUTDIR: one PNG per stage screen, theme and language, drawn by the real surfaces.
 #include "interface/assets/fonts.h"
+#include "interface/lyrics/demosong.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -49,6 +50,19 @@ vell::PlayingTrack song(const QString &title, double position, bool playing = fa
     t.position = position;
     t.playing = playing;
     t.trackId = title;
+    return t;
+}
+
+vell::PlayingTrack demoTrack(double position)
+{
+    vell::PlayingTrack t;
+    t.source = vell::demosong::source.toString();
+    t.title = vell::demosong::title.toString();
+    t.artist = vell::demosong::artist.toString();
+    t.album = vell::demosong::album.toString();
+    t.duration = vell::demosong::duration;
+    t.position = position;
+    t.trackId = vell::demosong::trackId.toString();
     return t;
 }
 
@@ -204,6 +218,18 @@ int main(int argc, char **argv)
                          } };
         scenes << Scene { u"loading"_s, theme, lang,
             [](auto &root, auto &, auto &) { report(root, song(u"Slow"_s, 3)); } };
+        // The demo song with its sample analysis, a reading mid-fill (湯気 in the second line).
+        for (const QSize size : { QSize(1100, 720), QSize(640, 560) }) {
+            scenes << Scene { u"analysed"_s + (size.width() < 700 ? u"-640"_s : QString()), theme, lang,
+                [narrow = size.width() < 700](auto &root, auto &, auto &) {
+                    root.settings()->set(u"gloss"_s, u"zh-TW"_s);
+                    // The narrow one with every row, romanisation first.
+                    if (narrow)
+                        root.settings()->set(Json::parse(R"({"rows":[["rom",true],["orig",true],["tr",true]]})"));
+                    report(root, demoTrack(11.5));
+                },
+                true, size };
+        }
     }
 
     // CJK punctuation sits by the language's own rule (Japanese 、。 low left, Chinese centred).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "interface/learn/analysistypes.h"
 
 #include <QList>
 #include <QString>
@@ -15,6 +16,8 @@ struct TimedSeg {
     QString text;
     double a = 0;
     double b = 0;
+    // An analysed line's token of this segment, with its index; none on plain lines.
+    TokenRef tok {};
 
     Json toJson() const
     {
@@ -22,6 +25,8 @@ struct TimedSeg {
         j["text"] = toStd(text);
         j["a"] = a;
         j["b"] = b;
+        if (tok)
+            j["ti"] = tok.ti();
         return j;
     }
     bool operator==(const TimedSeg &) const = default;
@@ -36,6 +41,10 @@ struct TimedLine {
     // The file's own translation: the lines at the same time after the sung one, joined by line
     // feeds. Empty when there is none.
     QString tr {}; // "{}": initializers that stop at `segs` need not name it
+    // From an analysis: the romanisation and the phrase and grammar spans (over segment indices,
+    // which are token indices there).
+    QString ro {};
+    QList<Span> spans {};
 
     Json toJson() const
     {
@@ -49,6 +58,8 @@ struct TimedLine {
         j["segs"] = std::move(list);
         if (!tr.isEmpty())
             j["tr"] = toStd(tr);
+        if (!ro.isEmpty())
+            j["ro"] = toStd(ro);
         return j;
     }
     bool operator==(const TimedLine &) const = default;

@@ -6,6 +6,9 @@
 #include "interface/assets/fonts.h"
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
+#include "interface/learn/analysiskey.h"
+#include "interface/learn/store/mergeanalysis.h"
+#include "interface/learn/store/sampleanalysis.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
@@ -109,6 +112,8 @@ void MainView::wire()
     connect(settings->palette(), &ThemePalette::changed, this, &MainView::applyToolkitLook);
     connect(settings, &SettingsStore::changed, this, [this](const Settings &now, const Settings &before) {
         Q_EMIT lookChanged();
+        if (now.analysisOn != before.analysisOn || now.gloss != before.gloss)
+            updateLines();
         if (now.offsets != before.offsets) {
             Q_EMIT offsetChanged();
             tick();
@@ -144,6 +149,8 @@ void MainView::wire()
     // The frame may have appeared before the lyrics store existed.
     if (m_frameShown && !m_overlayLink)
         m_overlayLink = std::make_unique<OverlayLink>(bridge, settings, nowPlaying, m_lyrics.get());
+    if (m_overlayLink)
+        m_overlayLink->setDisplayedLines([this] { return m_shown; });
 }
 
 namespace {
@@ -291,6 +298,8 @@ void MainView::frameShown(bool shown)
             m_overlayLink
                 = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
         m_root->profile()->load();
+        if (m_overlayLink)
+            m_overlayLink->setDisplayedLines([this] { return m_shown; });
         if (nowPlaying->state().track)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
@@ -423,6 +432,16 @@ QString MainView::align() const
     if (!m_root)
         return {};
     return m_root->settings()->align();
+}
+
+bool MainView::ruby() const
+{
+    return !m_root || m_root->settings()->ruby();
+}
+
+bool MainView::marks() const
+{
+    return !m_root || m_root->settings()->marks();
 }
 
 QStringList MainView::rowOrder() const
@@ -700,26 +719,62 @@ QString MainView::plainText() const
     return m_lyrics->state().plain->join(u'\n');
 }
 
+// The lines as the stage shows them: analysed when an analysis is at hand and analyses are on. Until
+// the analysis store lands only the demo's sample is at hand, found by its key like any other.
+QList<TimedLine> MainView::displayedLines() const
+{
+    if (!lyricsAreForThisSong() || !m_lyrics->state().timed)
+        return {};
+    const QList<TimedLine> &timed = *m_lyrics->state().timed;
+    const Settings &settings = m_root->settings()->state();
+    if (!settings.analysisOn || timed.isEmpty())
+        return timed;
+    const QString key = analysisKey(m_lyrics->state().lang, settings.gloss, prepareAnalysisLines(timed));
+    if (const std::optional<Analysis> analysis = sampleAnalysisFor(key))
+        return mergeAnalysis(timed, *analysis);
+    return timed;
+}
+
 void MainView::updateLines()
 {
+    const QList<TimedLine> shown = displayedLines();
     QVariantList lines;
-    if (lyricsAreForThisSong() && m_lyrics->state().timed) {
-        for (const TimedLine &line : *m_lyrics->state().timed) {
-            QVariantList segs;
-            for (const TimedSeg &seg : line.segs)
-                segs << QVariantMap { { u"text"_s, seg.text }, { u"a"_s, seg.a }, { u"b"_s, seg.b } };
-            QVariantMap entry { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
-                { u"segs"_s, segs } };
-            if (!line.tr.isEmpty())
-                entry.insert(u"tr"_s, line.tr); // the file's own translation row
-            lines << entry;
+    for (const TimedLine &line : shown) {
+        QVariantList segs;
+        for (const TimedSeg &seg : line.segs) {
+            QVariantMap entry { { u"text"_s, seg.text }, { u"a"_s, seg.a }, { u"b"_s, seg.b } };
+            if (const QList<PlacedPart> parts = segmentParts(seg); !parts.isEmpty()) {
+                QVariantList list;
+                for (const PlacedPart &part : parts)
+                    list << QVariantMap { { u"text"_s, part.text }, { u"ruby"_s, part.ruby }, { u"ps"_s, part.ps },
+                        { u"pl"_s, part.pl } };
+                entry.insert(u"parts"_s, list);
+                entry.insert(u"ti"_s, seg.tok.ti());
+            }
+            segs << entry;
         }
+        QVariantMap entry { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
+            { u"segs"_s, segs } };
+        if (!line.tr.isEmpty())
+            entry.insert(u"tr"_s, line.tr); // the analysis's translation, else the file's own
+        if (!line.ro.isEmpty())
+            entry.insert(u"ro"_s, line.ro);
+        if (!line.spans.isEmpty()) {
+            // Segments are tokens on analysed lines, so token indices name segments.
+            QVariantList spans;
+            for (const Span &span : line.spans)
+                spans << QVariantMap { { u"from"_s, span.a }, { u"to"_s, span.b }, { u"kind"_s, span.k } };
+            entry.insert(u"spans"_s, spans);
+        }
+        lines << entry;
     }
     if (lines == m_lines)
         return;
     m_lines = lines;
-    m_driver.setLines(
-        lyricsAreForThisSong() && m_lyrics->state().timed ? *m_lyrics->state().timed : QList<TimedLine>());
+    m_shown = shown;
+    m_driver.setLines(shown);
+    if (m_overlayLink)
+        m_overlayLink->resend();
     Q_EMIT linesChanged();
     tick();
 }

@@ -57,6 +57,8 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
     Q_PROPERTY(QString align READ align NOTIFY lookChanged)
     Q_PROPERTY(QStringList rowOrder READ rowOrder NOTIFY lookChanged)
+    Q_PROPERTY(bool ruby READ ruby NOTIFY lookChanged)
+    Q_PROPERTY(bool marks READ marks NOTIFY lookChanged)
 
     // Session (the root's session store)
     Q_PROPERTY(QString sessionStatus READ sessionStatus NOTIFY sessionChanged)
@@ -134,6 +136,8 @@ public:
     int fontSize() const;
     QString align() const;
     QStringList rowOrder() const;
+    bool ruby() const;
+    bool marks() const;
 
     QString sessionStatus() const;
     bool offline() const;
@@ -244,6 +248,7 @@ private:
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
+    QList<TimedLine> displayedLines() const;
     void updateClock();
     void followOverlay();
     double offset() const;
@@ -265,6 +270,7 @@ private:
     double m_progress = 0;
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
+    QList<TimedLine> m_shown; // what m_lines shows
     LyricDriver m_driver;
     QTimer m_clockWake;
     int m_progressSteps = 1000;

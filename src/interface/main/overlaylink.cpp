@@ -2,6 +2,7 @@
 #include "interface/main/overlaylink.h"
 
 #include "interface/bridge/bridge.h"
+#include "interface/learn/store/displaylines.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
@@ -40,8 +41,8 @@ Json OverlayLink::lyricsView() const
     view["song"] = song.isNull() ? Json() : Json(toStd(song));
     if (!song.isNull() && state.song == song && state.status == u"ready" && state.timed) {
         Json lines = Json::array();
-        for (const TimedLine &line : *state.timed)
-            lines.push_back(line.toJson());
+        for (const TimedLine &line : m_displayed ? m_displayed() : *state.timed)
+            lines.push_back(displayLineJson(line));
         view["lines"] = std::move(lines);
     } else {
         view["lines"] = Json();
@@ -49,6 +50,18 @@ Json OverlayLink::lyricsView() const
     view["lang"] = toStd(state.lang);
     view["offset"] = song.isNull() ? 0.0 : m_settings->offsetFor(song);
     return view;
+}
+
+void OverlayLink::setDisplayedLines(std::function<QList<TimedLine>()> lines)
+{
+    m_displayed = std::move(lines);
+    resend();
+}
+
+void OverlayLink::resend()
+{
+    if (m_bridge && m_bridge->inShell())
+        send(false);
 }
 
 void OverlayLink::send(bool always)

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "core/json.h"
+#include "interface/lyrics/timedline.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 namespace vell {
 
@@ -26,6 +29,11 @@ public:
     // The lyrics view as the overlay receives it: {song, lines, lang, offset}.
     Json lyricsView() const;
 
+    // The lines as the main window shows them (analysed or not); without it, the song's timed lines.
+    void setDisplayedLines(std::function<QList<TimedLine>()> lines);
+    // Sends the view again if it changed (the displayed lines did).
+    void resend();
+
 private:
     void send(bool always);
 
@@ -34,6 +42,7 @@ private:
     NowPlayingStore *m_nowPlaying;
     LyricsStore *m_lyrics;
     Json m_sent;
+    std::function<QList<TimedLine>()> m_displayed;
 };
 
 } // namespace vell

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json.h"
+#include "interface/learn/view/lyricline.h"
+#include "interface/lyrics/demosong.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void progressIsASliderWithARange();
     void clockMovesOnEveryScreen();
     void onlyLinesNearTheStageExist();
+    void demoShowsItsSampleAnalysis();
 
 private:
     QList<QQuickItem *> lineItems() const;
@@ -370,6 +373,66 @@ void TestMainWindow::progressIsASliderWithARange()
     QCOMPARE(slider->valueInterface()->minimumValue().toDouble(), 0.0);
     QCOMPARE(slider->valueInterface()->maximumValue().toDouble(), 200.0);
     QCOMPARE(slider->valueInterface()->currentValue().toDouble(), 42.0);
+}
+
+// The demo in ja with gloss zh-TW shows its sample analysis without any request: readings over the
+// Han characters, marks, the analysis's translation; the driver fills the tokens.
+void TestMainWindow::demoShowsItsSampleAnalysis()
+{
+    m_root->settings()->set(u"gloss"_s, u"zh-TW"_s);
+    m_track.source = vell::demosong::source.toString();
+    m_track.title = vell::demosong::title.toString();
+    m_track.artist = vell::demosong::artist.toString();
+    m_track.duration = vell::demosong::duration;
+    m_track.trackId = vell::demosong::trackId.toString();
+    Json sent;
+    connect(m_bridge.get(), &vell::test::FakeBridge::fired, this, [&sent](const QString &event, const Json &payload) {
+        if (event == u"vell:lines"_s)
+            sent = payload;
+    });
+    play(11.5);
+    QTRY_COMPARE(m_view->lines().size(), 8);
+    const auto secondLine = [this] { return m_view->lines()[1].toMap(); };
+    QCOMPARE(secondLine().value(u"text"_s).toString(), u"ねむい目こすって 湯気をかぞえる"_s);
+    QCOMPARE(secondLine().value(u"tr"_s).toString(), u"揉著惺忪的睡眼，數著升起的熱氣"_s);
+    QCOMPARE(secondLine().value(u"spans"_s).toList().size(), 1);
+    QCOMPARE(m_view->driver()->currentIndex(), 1);
+    QCOMPARE(m_view->driver()->progress().size(), size_t(7)); // one per token
+    // The overlay gets the same lines.
+    QTRY_VERIFY(sent["lines"].is_array() && sent["lines"].size() == 8 && sent["lines"][1].contains("spans"));
+    QCOMPARE(sent["lines"][1]["segs"][4]["parts"][0]["ruby"].get<std::string>(), "ゆげ");
+
+    vell::LyricLine *item = nullptr;
+    QTRY_VERIFY((item = [this]() -> vell::LyricLine * {
+        for (QQuickItem *line : lineItems())
+            if (auto *l = qobject_cast<vell::LyricLine *>(line); l && l->segmentList().size() == 7)
+                return l;
+        return nullptr;
+    }()));
+    const vell::LyricSegment &yuge = item->segmentList()[4];
+    QCOMPARE(yuge.text, u"湯気"_s);
+    QCOMPARE(yuge.parts, (QList<vell::LyricPart> { { u"湯気"_s, u"ゆげ"_s, 0, 1 } }));
+    QCOMPARE(item->segmentList()[3].parts.size(), 0); // the blank is plain
+    QCOMPARE(item->spanList(), (QList<vell::LyricSpan> { { 2, 2, u"g"_s } }));
+    QVERIFY(item->rubyVisible());
+    QVERIFY(item->marksVisible());
+
+    m_root->settings()->set(u"ruby"_s, false);
+    m_root->settings()->set(u"marks"_s, false);
+    QTRY_VERIFY(!item->rubyVisible());
+    QVERIFY(!item->marksVisible());
+
+    // Off, or in another gloss, the lines are the song's own.
+    for (const auto &[field, value] : { std::pair { u"analysisOn"_s, QVariant(false) },
+             std::pair { u"analysisOn"_s, QVariant(true) }, std::pair { u"gloss"_s, QVariant(u"en"_s) } }) {
+        m_root->settings()->set(field, value);
+        const bool analysed = m_root->settings()->analysisOn() && m_root->settings()->gloss() == u"zh-TW"_s;
+        QTRY_COMPARE(secondLine().contains(u"spans"_s), analysed);
+        QCOMPARE(secondLine().value(u"text"_s).toString(), u"ねむい目こすって 湯気をかぞえる"_s);
+        QCOMPARE(secondLine().value(u"segs"_s).toList().size(), analysed ? 7 : 15);
+        QCOMPARE(m_view->driver()->progress().size(), size_t(analysed ? 7 : 15));
+        QTRY_COMPARE(sent["lines"][1].contains("spans"), analysed);
+    }
 }
 
 int main(int argc, char **argv)

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // overlay-shots [--theme ID] [--base black|theme] [--toolbar] [--locked] [--lang ja|en] [--x X --y Y]
+//               [--analysed] [--grab FILE]
 // Shows the real overlay surface with the window policies of the desktop program, singing a
 // Japanese line mid-fill with its translation, and stays up until killed, so that a screenshot
 // of the X server's framebuffer (with a compositor) shows it over whatever desktop lies below.
+// --analysed sings the demo song's second line with its sample analysis instead; --grab saves the
+// window's own picture to FILE and quits.
 #include "interface/assets/fonts.h"
+#include "interface/learn/store/displaylines.h"
+#include "interface/learn/store/mergeanalysis.h"
+#include "interface/learn/store/sampleanalysis.h"
+#include "interface/lyrics/demosong.h"
+#include "interface/lyrics/karaoke.h"
+#include "interface/lyrics/lrc.h"
 #include "interface/overlay/overlayview.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
@@ -34,7 +43,8 @@ int main(int argc, char **argv)
         { u"base"_s, u"black or theme"_s, u"base"_s, u"black"_s }, { u"toolbar"_s, u"show the toolbar"_s },
         { u"locked"_s, u"locked"_s }, { u"lang"_s, u"interface language"_s, u"lang"_s, u"ja"_s },
         { u"x"_s, u"x"_s, u"x"_s, u"190"_s }, { u"y"_s, u"y"_s, u"y"_s, u"520"_s },
-        { u"note"_s, u"a track without lines"_s } });
+        { u"note"_s, u"a track without lines"_s }, { u"analysed"_s, u"the demo song, analysed"_s },
+        { u"grab"_s, u"save the window to a file and quit"_s, u"file"_s } });
     args.process(app);
 
     vell::registerFonts();
@@ -88,7 +98,26 @@ int main(int argc, char **argv)
     report.track = track;
     root.nowPlaying()->apply(report, root.clock()->now());
 
-    if (!args.isSet(u"note"_s)) {
+    if (args.isSet(u"analysed"_s)) {
+        track.source = vell::demosong::source.toString();
+        track.title = vell::demosong::title.toString();
+        track.artist = vell::demosong::artist.toString();
+        track.duration = vell::demosong::duration;
+        track.trackId = vell::demosong::trackId.toString();
+        track.position = 11.5; // 湯気 of the second line, half sung
+        report.track = track;
+        root.nowPlaying()->apply(report, root.clock()->now());
+        Json lines = Json::array();
+        for (const vell::TimedLine &line : vell::mergeAnalysis(
+                 vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines), vell::sampleAnalysis()))
+            lines.push_back(vell::displayLineJson(line));
+        Json message = Json::object();
+        message["song"] = vell::toStd(root.nowPlaying()->songKey());
+        message["lines"] = lines;
+        message["lang"] = "ja";
+        message["offset"] = 0;
+        bridge.emitTo(u"overlay"_s, u"vell:lines"_s, message);
+    } else if (!args.isSet(u"note"_s)) {
         const Json lines = vell::parseJson(std::string_view(R"([
           {"start": 1.0, "end": 5.0, "text": "君の声が聞こえる", "tr": "I can hear your voice",
            "segs": [{"text": "君の", "a": 1.0, "b": 2.0}, {"text": "声が", "a": 2.0, "b": 3.0}, {"text": "聞こえる", "a": 3.0, "b": 5.0}]},
@@ -118,6 +147,11 @@ int main(int argc, char **argv)
     if (auto *view = window->findChild<vell::OverlayView *>())
         std::fprintf(stderr, "overlay up: %s backing %s\n", view->themeBacking() ? "theme" : "black",
             qPrintable(view->backing().name(QColor::HexArgb)));
+    if (args.isSet(u"grab"_s))
+        QTimer::singleShot(1500, window, [window, file = args.value(u"grab"_s)] {
+            window->grabWindow().save(file);
+            QApplication::quit();
+        });
     const int code = QApplication::exec();
     delete window;
     return code;

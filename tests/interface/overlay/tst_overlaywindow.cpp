@@ -1,5 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/bridge/previewbridge.h"
+#include "interface/learn/store/displaylines.h"
+#include "interface/learn/store/mergeanalysis.h"
+#include "interface/learn/store/sampleanalysis.h"
+#include "interface/learn/view/lyricline.h"
+#include "interface/lyrics/demosong.h"
+#include "interface/lyrics/karaoke.h"
+#include "interface/lyrics/lrc.h"
 #include "interface/main/overlaylink.h"
 #include "interface/overlay/overlayposition.h"
 #include "interface/overlay/overlayview.h"
@@ -32,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
     void helloGetsTheLinesBeingSung();
     void translationAndNextLine();
+    void analysedLinesKeepTheirReadings();
     void notesWithoutLines();
     void toolbarGrowsTheWindowAndLockHidesIt();
     void buttonsSendCommandsAndStepTheStore();
@@ -194,6 +202,32 @@ void TestOverlayWindow::helloGetsTheLinesBeingSung()
     QTRY_COMPARE(m_view->currentIndex(), 0);
     m_main->settings()->set(u"alpha"_s, 40);
     QCOMPARE(linesSent(), sent + 1);
+}
+
+// The demo's analysed lines as the main window sends them: readings follow the ruby setting, the
+// marks are always drawn.
+void TestOverlayWindow::analysedLinesKeepTheirReadings()
+{
+    vell::OverlayLink link(m_bridge.get(), m_main->settings(), m_main->nowPlaying(), m_lyrics.get());
+    const QList<vell::TimedLine> shown
+        = vell::mergeAnalysis(vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines), vell::sampleAnalysis());
+    link.setDisplayedLines([shown] { return shown; });
+    play(11.5);
+    m_lyrics->importLrc(m_track, vell::demoSongLrc());
+    QTRY_COMPARE(m_lyrics->state().status, u"ready"_s);
+    QVERIFY(openOverlay());
+    play(11.5);
+    m_main->settings()->set(u"marks"_s, false);
+    QTRY_COMPARE(m_view->currentIndex(), 1);
+    auto *line = qobject_cast<vell::LyricLine *>(child("sungLine"));
+    QVERIFY(line);
+    QTRY_COMPARE(line->segmentList().size(), 7);
+    QCOMPARE(line->segmentList()[4].parts, (QList<vell::LyricPart> { { u"湯気"_s, u"ゆげ"_s, 0, 1 } }));
+    QCOMPARE(line->spanList(), (QList<vell::LyricSpan> { { 2, 2, u"g"_s } }));
+    QVERIFY(line->rubyVisible());
+    m_main->settings()->set(u"ruby"_s, false);
+    QTRY_VERIFY(!line->rubyVisible());
+    QVERIFY(line->marksVisible());
 }
 
 void TestOverlayWindow::translationAndNextLine()

@@ -113,11 +113,16 @@ Item {
                     y: line.offsetOf("orig")
                     visible: synced.view.rowOrder.indexOf("orig") >= 0
                     segments: line.modelData.segs
+                    spans: line.modelData.spans ?? []
+                    rubyVisible: synced.view.ruby
+                    marksVisible: synced.view.marks
                     font: Qt.font({ "family": synced.view.lyricFamily, "pixelSize": synced.view.fontSize, "weight": Font.Bold })
                     letterSpacing: 0.02
                     horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
                     sungColor: synced.palette.sung
                     unsungColor: synced.palette.unsung
+                    phraseColor: Qt.alpha(synced.palette.accent, 0.6)
+                    grammarColor: Qt.alpha(synced.palette.text, 0.55)
                     fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
                     Component.onCompleted: synced.driver.attachLine(line.index, original)
                 }
