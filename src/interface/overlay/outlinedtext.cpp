@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/overlay/outlinedtext.h"
 
+#include "interface/learn/view/outline.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QQuickWindow>
@@ -13,45 +15,6 @@
 namespace vell {
 
 namespace {
-
-// A Gaussian blur of the alpha of `image`, moved down by `dy` pixels, as coverage 0..1 per pixel.
-std::vector<float> blurredAlpha(const QImage &image, double sigma, int dy)
-{
-    const int w = image.width();
-    const int h = image.height();
-    const int radius = std::max(1, int(std::ceil(3 * sigma)));
-    std::vector<float> kernel(size_t(2 * radius + 1));
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
-    for (float &k : kernel)
-        k /= sum;
-    std::vector<float> across(size_t(w) * size_t(h), 0.0f);
-    for (int y = 0; y < h; ++y) {
-        const uchar *row = image.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int sx = x + i;
-                if (sx >= 0 && sx < w)
-                    v += kernel[size_t(i + radius)] * row[sx];
-            }
-            across[size_t(y) * size_t(w) + size_t(x)] = v / 255.0f;
-        }
-    }
-    std::vector<float> out(across.size(), 0.0f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float v = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                const int sy = y - dy + i;
-                if (sy >= 0 && sy < h)
-                    v += kernel[size_t(i + radius)] * across[size_t(sy) * size_t(w) + size_t(x)];
-            }
-            out[size_t(y) * size_t(w) + size_t(x)] = v;
-        }
-    return out;
-}
 
 void fill(QTextDocument &doc, const QString &lead, const QFont &leadFont, const QColor &leadColor, const QString &text,
     const QFont &font, const QColor &color, qreal lineHeight)
@@ -144,20 +107,7 @@ void OutlinedText::paint(QPainter *painter)
             p.scale(dpr, dpr);
             m_mask.drawContents(&p);
         }
-        const std::vector<float> low = blurredAlpha(mask, 0.75 * dpr, int(std::lround(dpr)));
-        const std::vector<float> around = blurredAlpha(mask, 0.5 * dpr, 0);
-        QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
-        const float alpha = float(m_shadow.alphaF());
-        for (int y = 0; y < size.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-            for (int x = 0; x < size.width(); ++x) {
-                const size_t i = size_t(y) * size_t(size.width()) + size_t(x);
-                const float a1 = std::min(1.0f, low[i]) * alpha;
-                const float a2 = std::min(1.0f, around[i]) * alpha;
-                row[x] = qPremultiply(qRgba(
-                    m_shadow.red(), m_shadow.green(), m_shadow.blue(), int(std::lround((a1 + a2 * (1 - a1)) * 255))));
-            }
-        }
+        QImage shadow = outlineShadow(mask, m_shadow, dpr);
         shadow.setDevicePixelRatio(dpr);
         painter->drawImage(QPointF(0, 0), shadow);
     }
