@@ -73,6 +73,15 @@ public:
 
     QString label = QStringLiteral("main");
     QList<QPair<QString, Json>> calls;
+    // The arguments of every call of one command, in order.
+    QList<Json> callsTo(const QString &name) const
+    {
+        QList<Json> list;
+        for (const auto &[n, args] : calls)
+            if (n == name)
+                list << args;
+        return list;
+    }
     QHash<QString, Reply> replies;
     std::function<Reply(const QString &, const Json &)> handler;
     QList<QUrl> fetched;

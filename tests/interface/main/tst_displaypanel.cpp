@@ -7,6 +7,7 @@
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 #include "support/fakebridge.h"
+#include "support/quickitems.h"
 
 #include <QApplication>
 #include <QFont>
@@ -159,14 +160,7 @@ void TestDisplayPanel::click(QQuickItem *item)
 
 static QList<QQuickItem *> lyricLines(QQuickItem *root)
 {
-    QList<QQuickItem *> lines;
-    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (QString::fromLatin1(item->metaObject()->className()) == u"vell::LyricLine")
-            lines << item;
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(root);
+    QList<QQuickItem *> lines = vell::test::lyricLineItems(root);
     std::sort(lines.begin(), lines.end(), [](QQuickItem *a, QQuickItem *b) {
         return a->mapToScene({ 0, 0 }).y() < b->mapToScene({ 0, 0 }).y();
     });
@@ -175,11 +169,7 @@ static QList<QQuickItem *> lyricLines(QQuickItem *root)
 
 QList<Json> TestDisplayPanel::commands(const QString &name) const
 {
-    QList<Json> list;
-    for (const auto &[n, args] : m_bridge->calls)
-        if (n == name)
-            list << args;
-    return list;
+    return m_bridge->callsTo(name);
 }
 
 void TestDisplayPanel::customThemeLineFollowsTheBackground()

@@ -11,6 +11,7 @@
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
+#include "support/quickitems.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -105,24 +106,12 @@ void TestMainWindow::play(double position, bool playing)
 
 QList<QQuickItem *> TestMainWindow::lineItems() const
 {
-    QList<QQuickItem *> lines;
-    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
-        if (QString::fromLatin1(item->metaObject()->className()) == u"vell::LyricLine")
-            lines << item;
-        for (QQuickItem *child : item->childItems())
-            collect(child);
-    };
-    collect(m_window->contentItem());
-    return lines;
+    return vell::test::lyricLineItems(m_window->contentItem());
 }
 
 QList<Json> TestMainWindow::commands(const QString &name) const
 {
-    QList<Json> list;
-    for (const auto &[n, args] : m_bridge->calls)
-        if (n == name)
-            list << args;
-    return list;
+    return m_bridge->callsTo(name);
 }
 
 void TestMainWindow::shortcuts()
@@ -274,15 +263,7 @@ void TestMainWindow::chipNamesThePlayer()
 
 QQuickItem *TestMainWindow::item(const QString &name) const
 {
-    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *at) -> QQuickItem * {
-        if (at->objectName() == name)
-            return at;
-        for (QQuickItem *child : at->childItems())
-            if (QQuickItem *found = walk(child))
-                return found;
-        return nullptr;
-    };
-    return walk(m_window->contentItem());
+    return vell::test::findItem(m_window->contentItem(), name);
 }
 
 void TestMainWindow::report(std::optional<vell::PlayingTrack> track)

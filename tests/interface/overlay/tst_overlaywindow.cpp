@@ -143,11 +143,7 @@ void TestOverlayWindow::sendLines(const Json &lines)
 
 QList<Json> TestOverlayWindow::commands(const QString &name) const
 {
-    QList<Json> list;
-    for (const auto &[n, args] : m_bridge->calls)
-        if (n == name)
-            list << args;
-    return list;
+    return m_bridge->callsTo(name);
 }
 
 QQuickItem *TestOverlayWindow::child(const char *name) const
