@@ -16,6 +16,7 @@
 #include "interface/main/format.h"
 #include "interface/main/overlaylink.h"
 #include "interface/main/portalchooser.h"
+#include "interface/main/typefaces.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
@@ -293,7 +294,6 @@ void MainView::frameShown(bool shown)
     NowPlayingStore *nowPlaying = m_root->nowPlaying();
     if (shown) {
         nowPlaying->followNowPlaying();
-        followOverlay();
         if (m_lyrics)
             m_overlayLink
                 = std::make_unique<OverlayLink>(m_root->bridge(), m_root->settings(), nowPlaying, m_lyrics.get());
@@ -304,31 +304,8 @@ void MainView::frameShown(bool shown)
             m_lyrics->load(*nowPlaying->state().track);
     } else {
         nowPlaying->stopFollowing();
-        QObject::disconnect(m_overlaySubscription);
         m_overlayLink.reset();
     }
-}
-
-void MainView::followOverlay()
-{
-    Bridge *bridge = m_root->bridge();
-    if (!bridge->inShell())
-        return;
-    auto apply = [this](const Json &status) {
-        if (!status.is_object() || !status.contains("visible") || !status["visible"].is_boolean())
-            return;
-        const bool visible = status["visible"].get<bool>();
-        if (visible != m_overlayVisible) {
-            m_overlayVisible = visible;
-            Q_EMIT overlayChanged();
-        }
-    };
-    m_overlaySubscription = bridge->listen(u"vell:overlay"_s, this, apply);
-    QPointer<MainView> self(this);
-    bridge->callCommand(u"overlay_status"_s).then([self, apply](Reply reply) {
-        if (self && reply.ok)
-            apply(reply.value);
-    });
 }
 
 void MainView::sendTrayLabels()
@@ -352,11 +329,6 @@ void MainView::sendTrayLabels()
 bool MainView::inShell() const
 {
     return m_root && m_root->inShell();
-}
-
-bool MainView::macShell() const
-{
-    return inShell() && Bridge::onMac();
 }
 
 bool MainView::opaque() const
@@ -388,30 +360,19 @@ QColor MainView::frameColor() const
     return bg;
 }
 
-QString MainView::documentLanguage() const
-{
-    return m_root ? m_root->settings()->documentLanguage() : u"zh-Hant-TW"_s;
-}
-
 QString MainView::uiFamily() const
 {
-    return interfaceFamily(m_root ? m_root->settings()->fontFamilies() : QStringList { families::interface.toString() },
-        documentLanguage());
+    return typefaces::ui(m_root ? m_root->settings() : nullptr);
 }
 
 QString MainView::displayFamily() const
 {
-    return interfaceFamily({ families::display.toString() }, documentLanguage());
+    return typefaces::display(m_root ? m_root->settings() : nullptr);
 }
 
 QString MainView::monoFamily() const
 {
-    return interfaceFamily({ families::mono.toString() }, documentLanguage());
-}
-
-QString MainView::japaneseFamily() const
-{
-    return u"Zen Kaku Gothic New"_s;
+    return typefaces::mono(m_root ? m_root->settings() : nullptr);
 }
 
 QString MainView::lyricFamily() const
@@ -460,64 +421,9 @@ QString MainView::sessionStatus() const
     return m_root ? m_root->session()->status() : u"booting"_s;
 }
 
-bool MainView::offline() const
-{
-    return m_root && m_root->session()->offline();
-}
-
-QString MainView::avatarLetter() const
-{
-    if (!m_root)
-        return format::avatarLetter({}, {});
-    return format::avatarLetter(m_root->session()->displayName(), m_root->session()->email());
-}
-
-QString MainView::avatarTooltip() const
-{
-    return m_root ? m_root->session()->email() : QString();
-}
-
 bool MainView::hasTrack() const
 {
     return m_root && m_root->nowPlaying()->state().track.has_value();
-}
-
-QString MainView::sourceLabel() const
-{
-    if (!m_root)
-        return {};
-    const auto &track = m_root->nowPlaying()->state().track;
-    if (!track)
-        return tr()->t(u"top.nothingPlaying"_s);
-    // The player's own name where the backend knows it (MPRIS Identity: "mpv", "Rhythmbox").
-    if (track->source != u"demo" && !track->player.isEmpty())
-        return track->player;
-    if (track->source == u"music")
-        return u"Apple Music"_s;
-    if (track->source == u"spotify")
-        return u"Spotify"_s;
-    return tr()->t(u"top.sourceDemo"_s);
-}
-
-QString MainView::title() const
-{
-    if (!m_root)
-        return {};
-    const auto &track = m_root->nowPlaying()->state().track;
-    return track ? track->title : QString();
-}
-
-QString MainView::artist() const
-{
-    if (!m_root)
-        return {};
-    const auto &track = m_root->nowPlaying()->state().track;
-    return track ? track->artist : QString();
-}
-
-bool MainView::showEndDemo() const
-{
-    return m_root && m_root->nowPlaying()->state().demo;
 }
 
 bool MainView::showSkip() const
@@ -875,26 +781,6 @@ void MainView::act(const QString &action)
         m_lyrics->retry(*np->state().track);
     else if (action == u"import")
         chooseImport();
-}
-
-void MainView::setDemo(bool on)
-{
-    m_root->nowPlaying()->setDemo(on);
-}
-
-void MainView::quit()
-{
-    if (inShell())
-        m_root->bridge()->callCommand(u"app_quit"_s);
-}
-
-void MainView::toggleOverlay()
-{
-    if (!inShell())
-        return;
-    Json args = Json::object();
-    args["visible"] = !m_overlayVisible;
-    m_root->bridge()->callCommand(u"overlay_set_visible"_s, std::move(args));
 }
 
 void MainView::addPanel(const QString &name)

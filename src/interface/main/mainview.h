@@ -41,7 +41,6 @@ class MainView : public QObject, public QQmlParserStatus
 
     // Environment and look
     Q_PROPERTY(bool inShell READ inShell NOTIFY rootChanged)
-    Q_PROPERTY(bool macShell READ macShell NOTIFY rootChanged)
     Q_PROPERTY(bool browser READ browser NOTIFY rootChanged)
     Q_PROPERTY(bool opaque READ opaque NOTIFY rootChanged)
     Q_PROPERTY(bool reducedMotion READ reducedMotion CONSTANT)
@@ -52,7 +51,6 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY trChanged)
     Q_PROPERTY(QString displayFamily READ displayFamily NOTIFY trChanged)
     Q_PROPERTY(QString monoFamily READ monoFamily NOTIFY trChanged)
-    Q_PROPERTY(QString japaneseFamily READ japaneseFamily CONSTANT)
     Q_PROPERTY(QString lyricFamily READ lyricFamily NOTIFY lyricsChanged)
     Q_PROPERTY(int fontSize READ fontSize NOTIFY lookChanged)
     Q_PROPERTY(QString align READ align NOTIFY lookChanged)
@@ -62,22 +60,13 @@ class MainView : public QObject, public QQmlParserStatus
 
     // Session (the root's session store)
     Q_PROPERTY(QString sessionStatus READ sessionStatus NOTIFY sessionChanged)
-    Q_PROPERTY(bool offline READ offline NOTIFY sessionChanged)
-    Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY sessionChanged)
-    Q_PROPERTY(QString avatarTooltip READ avatarTooltip NOTIFY sessionChanged)
 
-    // Top bar
-    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
-    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY trackChanged)
-    Q_PROPERTY(QString title READ title NOTIFY trackChanged)
-    Q_PROPERTY(QString artist READ artist NOTIFY trackChanged)
-    Q_PROPERTY(QString titleHtml READ titleHtml NOTIFY trackChanged)
-    Q_PROPERTY(QString artistHtml READ artistHtml NOTIFY trackChanged)
-    Q_PROPERTY(bool showEndDemo READ showEndDemo NOTIFY trackChanged)
-    Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY overlayChanged)
+    // The open panel ("display", "account" or none): the frame shows it, the top bar's buttons and
+    // the keys open and close it.
     Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
 
     // Bottom bar
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
     Q_PROPERTY(bool showSkip READ showSkip NOTIFY trackChanged)
     Q_PROPERTY(bool showImport READ showImport NOTIFY trackChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY trackChanged)
@@ -118,7 +107,6 @@ public:
     void componentComplete() override;
 
     bool inShell() const;
-    bool macShell() const;
     bool browser() const { return m_root && !inShell(); }
     bool opaque() const;
     bool reducedMotion() const { return m_reducedMotion; }
@@ -130,8 +118,6 @@ public:
     QString uiFamily() const;
     QString displayFamily() const;
     QString monoFamily() const;
-    QString documentLanguage() const;
-    QString japaneseFamily() const;
     QString lyricFamily() const;
     int fontSize() const;
     QString align() const;
@@ -140,18 +126,8 @@ public:
     bool marks() const;
 
     QString sessionStatus() const;
-    bool offline() const;
-    QString avatarLetter() const;
-    QString avatarTooltip() const;
 
     bool hasTrack() const;
-    QString sourceLabel() const;
-    QString title() const;
-    QString artist() const;
-    QString titleHtml() const { return title().toHtmlEscaped(); }
-    QString artistHtml() const { return artist().toHtmlEscaped(); }
-    bool showEndDemo() const;
-    bool overlayVisible() const { return m_overlayVisible; }
     QString panel() const { return m_panel; }
 
     bool showSkip() const;
@@ -189,10 +165,6 @@ public:
     Q_INVOKABLE void setLineHeight(QQuickTextDocument *document, double pixels);
     Q_INVOKABLE void clickLine(int index);
     Q_INVOKABLE void act(const QString &action);
-    Q_INVOKABLE void setDemo(bool on);
-    Q_INVOKABLE void toggleOverlay();
-    // Ends the program (the window menu's quit entry); only inside the shell.
-    Q_INVOKABLE void quit();
     // A panel's surface says it exists; until then its button does nothing.
     Q_INVOKABLE void addPanel(const QString &name);
     Q_INVOKABLE void togglePanel(const QString &name);
@@ -229,7 +201,6 @@ Q_SIGNALS:
     void lookChanged();
     void sessionChanged();
     void trackChanged();
-    void overlayChanged();
     void panelChanged();
     void elapsedChanged();
     void progressChanged();
@@ -250,7 +221,6 @@ private:
     void updateLines();
     QList<TimedLine> displayedLines() const;
     void updateClock();
-    void followOverlay();
     double offset() const;
     QString messageText(const QString &part) const;
     QString currentSongKey() const;
@@ -260,7 +230,6 @@ private:
     NoticeStore m_notices;
     std::unique_ptr<LyricsStore> m_lyrics;
     bool m_reducedMotion = false;
-    bool m_overlayVisible = false;
     QString m_panel;
     QStringList m_panels;
     QPointer<QQuickWindow> m_window;
@@ -280,7 +249,6 @@ private:
     bool m_usePortal = true;
     PortalChooser *m_portal = nullptr;
     QStringList m_chooserModules { QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel") };
-    QMetaObject::Connection m_overlaySubscription;
     std::unique_ptr<OverlayLink> m_overlayLink;
 };
 

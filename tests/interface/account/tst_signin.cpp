@@ -11,6 +11,7 @@
 #include "interface/account/sessionstore.h"
 #include "interface/account/view/signinview.h"
 #include "interface/main/mainview.h"
+#include "interface/main/topbarmodel.h"
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
@@ -462,8 +463,11 @@ void TestSignIn::screens()
     view->submitPassword(u" mika@example.com "_s, u"sing-along"_s);
     auto *main = m_window->findChild<MainView *>();
     QTRY_COMPARE(main->sessionStatus(), u"signedIn"_s);
-    QCOMPARE(main->avatarLetter(), u"M"_s);
-    QCOMPARE(main->avatarTooltip(), u"mika@example.com"_s);
+    // The frame's top bar shows the member.
+    TopBarModel *bar = nullptr;
+    QTRY_VERIFY((bar = m_window->findChild<TopBarModel *>()));
+    QCOMPARE(bar->avatarLetter(), u"M"_s);
+    QCOMPARE(bar->avatarTooltip(), u"mika@example.com"_s);
     for (const QString &lang : { u"en"_s, u"zh-TW"_s }) {
         m_root->settings()->set(u"uiLang"_s, lang);
         main->togglePanel(u"account"_s);
@@ -484,7 +488,8 @@ void TestSignIn::screens()
         makeWindow(lang);
         main = m_window->findChild<MainView *>();
         QTRY_COMPARE(main->sessionStatus(), u"signedIn"_s);
-        QVERIFY(main->offline());
+        QTRY_VERIFY((bar = m_window->findChild<TopBarModel *>()));
+        QVERIFY(bar->offline());
         m_window->resize(640, 720);
         grab(u"offline-%1"_s.arg(lang));
         delete m_window;

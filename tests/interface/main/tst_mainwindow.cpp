@@ -3,6 +3,7 @@
 #include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/main/mainview.h"
+#include "interface/main/topbarmodel.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/playback/playbackclock.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void clockMovesOnEveryScreen();
     void onlyLinesNearTheStageExist();
     void demoShowsItsSampleAnalysis();
+    void overlayButtonFollowsTheBackend();
 
 private:
     QList<QQuickItem *> lineItems() const;
@@ -251,14 +253,16 @@ void TestMainWindow::chipNamesThePlayer()
     m_track.source = u"music"_s;
     m_track.player = u"Rhythmbox"_s;
     play(3);
-    QCOMPARE(m_view->sourceLabel(), u"Rhythmbox"_s);
+    vell::TopBarModel *bar = m_window->findChild<vell::TopBarModel *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->sourceLabel(), u"Rhythmbox"_s);
     m_track.player.clear();
     play(4);
-    QCOMPARE(m_view->sourceLabel(), u"Apple Music"_s);
+    QCOMPARE(bar->sourceLabel(), u"Apple Music"_s);
     m_track.source = u"spotify"_s;
     m_track.player = u"Spotify"_s;
     play(5);
-    QCOMPARE(m_view->sourceLabel(), u"Spotify"_s);
+    QCOMPARE(bar->sourceLabel(), u"Spotify"_s);
 }
 
 QQuickItem *TestMainWindow::item(const QString &name) const
@@ -414,6 +418,35 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
         QCOMPARE(m_view->driver()->progress().size(), size_t(analysed ? 7 : 15));
         QTRY_COMPARE(sent["lines"][1].contains("spans"), analysed);
     }
+}
+
+// The button asks for the opposite of what the backend last reported, and lights while it is shown.
+void TestMainWindow::overlayButtonFollowsTheBackend()
+{
+    QQuickItem *button = nullptr;
+    QTRY_VERIFY((button = item(u"overlayButton"_s)));
+    QTRY_VERIFY(button->isVisible() && button->width() > 0);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    const auto asked = [this] { return commands(u"overlay_set_visible"_s); };
+    QVERIFY(!button->property("on").toBool());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QTRY_COMPARE(asked().size(), 1);
+    QVERIFY(asked().last()["visible"] == true);
+
+    Json status = Json::object();
+    status["visible"] = true;
+    m_bridge->emitAll(u"vell:overlay"_s, status);
+    QVERIFY(button->property("on").toBool());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre);
+    QTRY_COMPARE(asked().size(), 2);
+    QVERIFY(asked().last()["visible"] == false);
+
+    // A status without a usable value changes nothing.
+    m_bridge->emitAll(u"vell:overlay"_s, Json::parse(R"({"visible":"no"})"));
+    QVERIFY(button->property("on").toBool());
+    status["visible"] = false;
+    m_bridge->emitAll(u"vell:overlay"_s, status);
+    QVERIFY(!button->property("on").toBool());
 }
 
 int main(int argc, char **argv)

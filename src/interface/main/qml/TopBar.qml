@@ -9,8 +9,14 @@ import Vell.Main
 Rectangle {
     id: bar
     required property MainView view
-    readonly property var palette: bar.view.palette
+    readonly property TopBarModel model: barModel
+    readonly property var palette: barModel.palette
     readonly property bool narrow: bar.width <= 720
+
+    TopBarModel {
+        id: barModel
+        view: bar.view
+    }
 
     implicitHeight: 52
     color: "transparent"
@@ -26,7 +32,7 @@ Rectangle {
     // A right click on the bar opens the window menu, the way to quit without a tray icon.
     TapHandler {
         acceptedButtons: Qt.RightButton
-        enabled: bar.view.inShell
+        enabled: bar.model.inShell
         onTapped: windowMenu.popup()
     }
     Menu {
@@ -40,8 +46,8 @@ Rectangle {
         }
         MenuItem {
             id: quitItem
-            text: bar.view.tr.t("tray.quit")
-            onTriggered: bar.view.quit()
+            text: bar.model.tr.t("tray.quit")
+            onTriggered: bar.model.quit()
             contentItem: Text {
                 text: quitItem.text
                 color: "#f4f4f5"
@@ -63,7 +69,7 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: bar.view.macShell ? 84 : 16
+        anchors.leftMargin: bar.model.macShell ? 84 : 16
         anchors.rightMargin: 12
         spacing: 12
 
@@ -80,9 +86,9 @@ Rectangle {
             Chip {
                 objectName: "sourceChip"
                 palette: bar.palette
-                fontFamily: bar.view.uiFamily
+                fontFamily: bar.model.uiFamily
                 glyph: "music"
-                text: bar.view.sourceLabel
+                text: bar.model.sourceLabel
             }
             // Shown while there is room for it, cut with an ellipsis when there is less.
             Text {
@@ -90,66 +96,67 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 2
-                visible: bar.view.hasTrack
+                visible: bar.model.hasTrack
                 textFormat: Text.StyledText
-                text: "<b>" + bar.view.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
-                      + bar.view.artistHtml + "</font>"
+                text: "<b>" + bar.model.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
+                      + bar.model.artistHtml + "</font>"
                 color: bar.palette.text
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.family: bar.view.japaneseFamily
+                font.family: bar.model.japaneseFamily
                 font.pixelSize: 13
-                Accessible.name: bar.view.title + " — " + bar.view.artist
+                Accessible.name: bar.model.title + " — " + bar.model.artist
             }
             Item { Layout.fillWidth: true }
         }
 
         Chip {
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.offline
-            text: bar.view.tr.t("top.offline")
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.offline
+            text: bar.model.tr.t("top.offline")
         }
 
         VButton {
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.showEndDemo
-            text: bar.view.tr.t("top.endDemo")
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.showEndDemo
+            text: bar.model.tr.t("top.endDemo")
             showLabel: true
-            onClicked: bar.view.setDemo(false)
+            onClicked: bar.model.endDemo()
         }
 
         VButton {
+            objectName: "overlayButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.inShell
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.inShell
             iconOnly: true
             glyph: "pip"
-            on: bar.view.overlayVisible
-            tooltip: bar.view.tr.t("top.overlayTitle")
-            onClicked: bar.view.toggleOverlay()
+            on: bar.model.overlayVisible
+            tooltip: bar.model.tr.t("top.overlayTitle")
+            onClicked: bar.model.toggleOverlay()
         }
 
         VButton {
             objectName: "displayButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
+            fontFamily: bar.model.uiFamily
             glyph: "sliders"
-            text: bar.view.tr.t("top.display")
+            text: bar.model.tr.t("top.display")
             showLabel: !bar.narrow
-            tooltip: bar.view.tr.t("top.displayTitle")
-            on: bar.view.panel === "display"
-            onClicked: bar.view.togglePanel("display")
+            tooltip: bar.model.tr.t("top.displayTitle")
+            on: bar.model.panel === "display"
+            onClicked: bar.model.togglePanel("display")
         }
 
         T_Avatar {
             objectName: "avatar"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            letter: bar.view.avatarLetter
-            tooltip: bar.view.avatarTooltip
-            onClicked: bar.view.togglePanel("account")
+            fontFamily: bar.model.uiFamily
+            letter: bar.model.avatarLetter
+            tooltip: bar.model.avatarTooltip
+            onClicked: bar.model.togglePanel("account")
         }
     }
 }
