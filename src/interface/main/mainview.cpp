@@ -16,6 +16,7 @@
 #include "interface/main/format.h"
 #include "interface/main/overlaylink.h"
 #include "interface/main/portalchooser.h"
+#include "interface/main/songoffset.h"
 #include "interface/main/typefaces.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -61,9 +62,6 @@ QVariantMap button(const QString &action, const QString &label, bool primary, co
 MainView::MainView(QObject *parent)
     : QObject(parent)
 {
-    m_clockWake.setSingleShot(true);
-    m_clockWake.setTimerType(Qt::PreciseTimer);
-    connect(&m_clockWake, &QTimer::timeout, this, &MainView::updateClock);
     connect(&m_driver, &LyricDriver::currentIndexChanged, this, &MainView::currentIndexChanged);
 }
 
@@ -105,7 +103,6 @@ void MainView::wire()
         Q_EMIT trChanged();
         Q_EMIT screenChanged();
         // Labels made from catalog texts.
-        Q_EMIT trackChanged();
         Q_EMIT lyricsChanged();
         sendTrayLabels();
         applyToolkitLanguage();
@@ -115,19 +112,15 @@ void MainView::wire()
         Q_EMIT lookChanged();
         if (now.analysisOn != before.analysisOn || now.gloss != before.gloss)
             updateLines();
-        if (now.offsets != before.offsets) {
-            Q_EMIT offsetChanged();
+        if (now.offsets != before.offsets)
             tick();
-        }
     });
     connect(nowPlaying, &NowPlayingStore::changed, this, [this, nowPlaying] {
-        Q_EMIT trackChanged();
         // A song that comes back after a gap (no track, or another song) loads again: a failed
         // lookup gets its new try, and the cache still answers first.
         const QString key = nowPlaying->songKey();
         if (key != m_followedSong) {
             m_followedSong = key;
-            Q_EMIT offsetChanged();
             if (m_frameShown && nowPlaying->state().track)
                 m_lyrics->load(*nowPlaying->state().track);
             updateLines();
@@ -426,14 +419,6 @@ bool MainView::hasTrack() const
     return m_root && m_root->nowPlaying()->state().track.has_value();
 }
 
-bool MainView::showSkip() const
-{
-    if (!m_root)
-        return false;
-    const auto &track = m_root->nowPlaying()->state().track;
-    return track && track->source != u"demo";
-}
-
 bool MainView::playing() const
 {
     if (!m_root)
@@ -442,62 +427,15 @@ bool MainView::playing() const
     return clock && clock->playing;
 }
 
-double MainView::duration() const
-{
-    if (!m_root)
-        return 0;
-    const auto &track = m_root->nowPlaying()->state().track;
-    return track ? std::max(0.0, track->duration) : 0.0;
-}
-
-QString MainView::durationText() const
-{
-    if (!m_root)
-        return {};
-    const auto &track = m_root->nowPlaying()->state().track;
-    return format::clock(track ? track->duration : 0);
-}
-
-QString MainView::currentSongKey() const
-{
-    return m_root ? m_root->nowPlaying()->songKey() : QString();
-}
-
 double MainView::offset() const
 {
-    const QString key = currentSongKey();
-    return key.isNull() ? 0 : m_root->settings()->offsetFor(key);
-}
-
-QString MainView::offsetText() const
-{
-    return format::offset(offset());
+    return m_root ? songoffset::current(*m_root->settings(), *m_root->nowPlaying()) : 0;
 }
 
 bool MainView::lyricsAreForThisSong() const
 {
-    const QString key = currentSongKey();
+    const QString key = m_root ? m_root->nowPlaying()->songKey() : QString();
     return m_lyrics && !key.isNull() && m_lyrics->state().song == key;
-}
-
-QString MainView::originText() const
-{
-    if (!m_root)
-        return {};
-    if (!lyricsAreForThisSong())
-        return {};
-    const auto &result = m_lyrics->state().result;
-    if (!result || result->kind != LyricsDoc::Kind::Synced)
-        return {};
-    return tr()->t(u"origin."_s + result->origin);
-}
-
-bool MainView::showRemoveImport() const
-{
-    if (!lyricsAreForThisSong())
-        return false;
-    const auto &result = m_lyrics->state().result;
-    return result && result->kind == LyricsDoc::Kind::Synced && result->origin == u"import";
 }
 
 void MainView::updateScreen()
@@ -692,15 +630,6 @@ double MainView::lyricTime() const
     return m_root->nowPlaying()->position() + offset();
 }
 
-void MainView::setProgressSteps(int steps)
-{
-    steps = std::clamp(steps, 1, 100000);
-    if (steps == m_progressSteps)
-        return;
-    m_progressSteps = steps;
-    tick();
-}
-
 void MainView::setLineHeight(QQuickTextDocument *document, double pixels)
 {
     // Changing a block's format changes the text document, which calls this again.
@@ -728,39 +657,6 @@ void MainView::tick()
     m_driver.setOffset(offset());
     m_driver.setPlaying(playing());
     m_driver.step();
-    updateClock();
-}
-
-void MainView::updateClock()
-{
-    const NowPlayingStore *np = m_root->nowPlaying();
-    const double position = np->position();
-    const auto &track = np->state().track;
-    const double clamped = track ? std::max(0.0, position) : 0.0;
-    const auto second = qint64(std::floor(clamped));
-    if (second != m_elapsedSecond || m_elapsedText.isEmpty()) {
-        m_elapsedSecond = second;
-        m_elapsedText = format::clock(clamped);
-        Q_EMIT elapsedChanged();
-    }
-    const double duration = track ? track->duration : 0.0;
-    const double steps = double(m_progressSteps);
-    const double progress = duration > 0 ? std::floor(std::min(1.0, clamped / duration) * steps) / steps : 0.0;
-    if (progress != m_progress) {
-        m_progress = progress;
-        Q_EMIT progressChanged();
-    }
-
-    // Sleep until the next whole second or the next step of the bar, whichever comes first.
-    m_clockWake.stop();
-    if (!track || !playing())
-        return;
-    double next = std::floor(clamped) + 1 - clamped;
-    if (duration > 0 && progress < 1) {
-        const double stepLength = duration / steps;
-        next = std::min(next, (std::floor(clamped / stepLength) + 1) * stepLength - clamped);
-    }
-    m_clockWake.start(int(std::ceil(std::max(0.0, next) * 1000.0)) + 1);
 }
 
 void MainView::clickLine(int index)
@@ -807,46 +703,6 @@ void MainView::closePanel()
         return;
     m_panel.clear();
     Q_EMIT panelChanged();
-}
-
-void MainView::skip(const QString &direction)
-{
-    m_root->nowPlaying()->skip(direction);
-}
-
-void MainView::playPause()
-{
-    m_root->nowPlaying()->playPause();
-}
-
-void MainView::seekFraction(double fraction)
-{
-    const auto &track = m_root->nowPlaying()->state().track;
-    if (!track || !(track->duration > 0))
-        return;
-    m_root->nowPlaying()->seek(std::clamp(fraction, 0.0, 1.0) * track->duration);
-}
-
-void MainView::stepOffset(int direction)
-{
-    const QString key = currentSongKey();
-    if (key.isNull())
-        return;
-    m_root->settings()->setOffset(key, offset() + (direction < 0 ? -0.25 : 0.25));
-}
-
-void MainView::resetOffset()
-{
-    const QString key = currentSongKey();
-    if (!key.isNull())
-        m_root->settings()->setOffset(key, 0);
-}
-
-void MainView::removeImport()
-{
-    const auto &track = m_root->nowPlaying()->state().track;
-    if (track)
-        m_lyrics->clearImport(*track);
 }
 
 void MainView::chooseImport()
@@ -957,10 +813,8 @@ bool MainView::key(int key, int modifiers, bool editingText)
         return true;
     }
     case Action::OffsetDown:
-        stepOffset(-1);
-        return true;
     case Action::OffsetUp:
-        stepOffset(1);
+        songoffset::step(*m_root->settings(), *np, action == Action::OffsetDown ? -1 : 1);
         return true;
     }
     return false;

@@ -65,20 +65,7 @@ class MainView : public QObject, public QQmlParserStatus
     // the keys open and close it.
     Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
 
-    // Bottom bar
-    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
-    Q_PROPERTY(bool showSkip READ showSkip NOTIFY trackChanged)
-    Q_PROPERTY(bool showImport READ showImport NOTIFY trackChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY trackChanged)
-    Q_PROPERTY(bool hasSongKey READ hasTrack NOTIFY trackChanged)
-    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
-    Q_PROPERTY(QString durationText READ durationText NOTIFY trackChanged)
-    Q_PROPERTY(double duration READ duration NOTIFY trackChanged)
-    Q_PROPERTY(double position READ position NOTIFY elapsedChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(QString offsetText READ offsetText NOTIFY offsetChanged)
-    Q_PROPERTY(QString originText READ originText NOTIFY lyricsChanged)
-    Q_PROPERTY(bool showRemoveImport READ showRemoveImport NOTIFY lyricsChanged)
+    // The import file chooser over the frame, opened from the bottom bar or the "not found" screen.
     Q_PROPERTY(bool chooserOpen READ chooserOpen NOTIFY chooserChanged)
     Q_PROPERTY(QUrl chooserFolder READ chooserFolder NOTIFY chooserChanged)
 
@@ -93,9 +80,6 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(vell::LyricDriver *driver READ driver CONSTANT)
-    // Steps of the progress bar over the whole song (about its width in pixels): the clock wakes for the
-    // next step and the next second, never more often.
-    Q_PROPERTY(int progressSteps READ progressSteps WRITE setProgressSteps NOTIFY progressChanged)
 
 public:
     explicit MainView(QObject *parent = nullptr);
@@ -130,18 +114,6 @@ public:
     bool hasTrack() const;
     QString panel() const { return m_panel; }
 
-    bool showSkip() const;
-    bool showImport() const { return showSkip(); }
-    bool playing() const;
-    QString elapsedText() const { return m_elapsedText; }
-    QString durationText() const;
-    double duration() const;
-    double position() const { return double(m_elapsedSecond); }
-    double progress() const { return m_progress; }
-    QString offsetText() const;
-    QString originText() const;
-    bool showRemoveImport() const;
-
     QString screen() const { return stage::screenName(m_screen); }
     QString messageGlyph() const;
     QString messageTitle() const;
@@ -152,14 +124,11 @@ public:
     QVariantList lines() const { return m_lines; }
     int currentIndex() const { return m_driver.currentIndex(); }
     LyricDriver *driver() { return &m_driver; }
-    int progressSteps() const { return m_progressSteps; }
-    void setProgressSteps(int steps);
 
     LyricsStore *lyrics() const { return m_lyrics.get(); }
     double lyricTime() const;
 
-    // Brings the stage's lines and the bottom bar's time and progress up to the clock, and sets the
-    // wake-up for the next second or progress step.
+    // Brings the stage's lines up to the clock.
     Q_INVOKABLE void tick();
     // Gives every paragraph of a text document the same line height, in pixels.
     Q_INVOKABLE void setLineHeight(QQuickTextDocument *document, double pixels);
@@ -169,12 +138,6 @@ public:
     Q_INVOKABLE void addPanel(const QString &name);
     Q_INVOKABLE void togglePanel(const QString &name);
     Q_INVOKABLE void closePanel();
-    Q_INVOKABLE void skip(const QString &direction);
-    Q_INVOKABLE void playPause();
-    Q_INVOKABLE void seekFraction(double fraction);
-    Q_INVOKABLE void stepOffset(int direction);
-    Q_INVOKABLE void resetOffset();
-    Q_INVOKABLE void removeImport();
     Q_INVOKABLE void chooseImport();
     // The import file chooser was closed, with a file or without one.
     Q_INVOKABLE void chooserClosed();
@@ -200,11 +163,7 @@ Q_SIGNALS:
     void trChanged();
     void lookChanged();
     void sessionChanged();
-    void trackChanged();
     void panelChanged();
-    void elapsedChanged();
-    void progressChanged();
-    void offsetChanged();
     void lyricsChanged();
     void screenChanged();
     void linesChanged();
@@ -220,10 +179,9 @@ private:
     void updateScreen();
     void updateLines();
     QList<TimedLine> displayedLines() const;
-    void updateClock();
     double offset() const;
+    bool playing() const;
     QString messageText(const QString &part) const;
-    QString currentSongKey() const;
     bool lyricsAreForThisSong() const;
 
     QPointer<Interface> m_root;
@@ -234,15 +192,10 @@ private:
     QStringList m_panels;
     QPointer<QQuickWindow> m_window;
     QString m_followedSong;
-    QString m_elapsedText = QStringLiteral("0:00");
-    qint64 m_elapsedSecond = 0;
-    double m_progress = 0;
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
     QList<TimedLine> m_shown; // what m_lines shows
     LyricDriver m_driver;
-    QTimer m_clockWake;
-    int m_progressSteps = 1000;
     bool m_frameShown = false;
     bool m_chooserOpen = false;
     bool m_portalOpen = false;

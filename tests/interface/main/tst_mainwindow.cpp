@@ -2,6 +2,7 @@
 #include "core/json.h"
 #include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/demosong.h"
+#include "interface/main/bottombarmodel.h"
 #include "interface/main/mainview.h"
 #include "interface/main/topbarmodel.h"
 #include "interface/playback/lyricsstore.h"
@@ -54,6 +55,8 @@ private:
     void play(double position, bool playing = false);
     QList<Json> commands(const QString &name) const;
     QQuickItem *item(const QString &name) const;
+    // The bottom bar's view model (made with the frame).
+    vell::BottomBarModel *bottomBar() const;
     void report(std::optional<vell::PlayingTrack> track);
 
     QTemporaryDir m_dir;
@@ -135,10 +138,10 @@ void TestMainWindow::shortcuts()
     const QString key = m_root->nowPlaying()->songKey();
     QTest::keyClick(m_window, Qt::Key_BracketLeft);
     QCOMPARE(m_root->settings()->offsetFor(key), -0.25);
-    QCOMPARE(m_view->offsetText(), u"-0.25s"_s);
+    QCOMPARE(bottomBar()->offsetText(), u"-0.25s"_s);
     QTest::keyClick(m_window, Qt::Key_BracketRight);
     QTest::keyClick(m_window, Qt::Key_BracketRight);
-    QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
+    QCOMPARE(bottomBar()->offsetText(), u"+0.25s"_s);
 
     m_view->addPanel(u"display"_s);
     m_view->togglePanel(u"display"_s);
@@ -176,11 +179,11 @@ void TestMainWindow::clockMovesOnEveryScreen()
     play(3.2, true);
     QVERIFY(m_view->screen() != u"synced"_s);
     QVERIFY(!m_view->driver()->filling());
-    QCOMPARE(m_view->elapsedText(), u"0:03"_s);
-    const double progress = m_view->progress();
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->elapsedText(), u"0:04"_s, 1500);
-    QVERIFY(m_view->progress() > progress);
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->elapsedText(), u"0:05"_s, 1500);
+    QCOMPARE(bottomBar()->elapsedText(), u"0:03"_s);
+    const double progress = bottomBar()->progress();
+    QTRY_COMPARE_WITH_TIMEOUT(bottomBar()->elapsedText(), u"0:04"_s, 1500);
+    QVERIFY(bottomBar()->progress() > progress);
+    QTRY_COMPARE_WITH_TIMEOUT(bottomBar()->elapsedText(), u"0:05"_s, 1500);
 }
 
 void TestMainWindow::onlyLinesNearTheStageExist()
@@ -263,6 +266,13 @@ void TestMainWindow::chipNamesThePlayer()
     m_track.player = u"Spotify"_s;
     play(5);
     QCOMPARE(bar->sourceLabel(), u"Spotify"_s);
+}
+
+vell::BottomBarModel *TestMainWindow::bottomBar() const
+{
+    auto *bar = m_window->findChild<vell::BottomBarModel *>();
+    Q_ASSERT(bar);
+    return bar;
 }
 
 QQuickItem *TestMainWindow::item(const QString &name) const

@@ -2,6 +2,7 @@
 // The main window on a real X server (xcb, OpenGL through llvmpipe): focus, popups, dialogs
 // and layout behave there as on a desktop, which the offscreen platform does not show.
 #include "interface/assets/fonts.h"
+#include "interface/main/bottombarmodel.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
@@ -97,6 +98,8 @@ private:
     void play(double position, bool playing = false);
     int playPauses() const;
     QQuickItem *item(const QString &name) const;
+    // The bottom bar's view model (made with the frame).
+    vell::BottomBarModel *bottomBar() const;
     void click(QQuickItem *target);
 
     QTemporaryDir m_dir;
@@ -172,6 +175,13 @@ int TestMainWindowX11::playPauses() const
     return n;
 }
 
+vell::BottomBarModel *TestMainWindowX11::bottomBar() const
+{
+    auto *bar = m_window->findChild<vell::BottomBarModel *>();
+    Q_ASSERT(bar);
+    return bar;
+}
+
 QQuickItem *TestMainWindowX11::item(const QString &name) const
 {
     QQuickItem *found = nullptr;
@@ -225,7 +235,7 @@ void TestMainWindowX11::keysComeBackAfterTheChooser()
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_COMPARE(playPauses(), 2);
     QTest::keyClick(m_window, Qt::Key_BracketRight);
-    QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
+    QCOMPARE(bottomBar()->offsetText(), u"+0.25s"_s);
 }
 
 void TestMainWindowX11::chooserOpensInTheMusicFolder()
@@ -365,7 +375,7 @@ void TestMainWindowX11::buttonsLeaveSpaceToThePlayer()
         QTRY_COMPARE(playPauses(), before + 1);
     }
     // A click on -0.25 then Space: the offset moved once, by the click only.
-    QCOMPARE(m_view->offsetText(), u"+0.25s"_s);
+    QCOMPARE(bottomBar()->offsetText(), u"+0.25s"_s);
 
     // Tab reaches them, and each shows its ring.
     QSet<QString> reached;

@@ -10,8 +10,14 @@ import Vell.Main
 Rectangle {
     id: bar
     required property MainView view
-    readonly property var palette: bar.view.palette
+    readonly property BottomBarModel model: barModel
+    readonly property var palette: barModel.palette
     readonly property bool narrow: bar.width <= 720
+
+    BottomBarModel {
+        id: barModel
+        view: bar.view
+    }
 
     implicitHeight: 60
     color: "transparent"
@@ -33,41 +39,41 @@ Rectangle {
         VButton {
             objectName: "prevButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.showSkip
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.showSkip
             iconOnly: true
             borderless: true
             glyph: "skip-back-filled"
-            tooltip: bar.view.tr.t("player.prev")
-            onClicked: bar.view.skip("previous")
+            tooltip: bar.model.tr.t("player.prev")
+            onClicked: bar.model.skip("previous")
         }
         VButton {
             objectName: "playButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
+            fontFamily: bar.model.uiFamily
             iconOnly: true
-            enabled: bar.view.hasTrack
-            glyph: bar.view.playing ? "pause-filled" : "play-filled"
-            tooltip: bar.view.tr.t("player.playPause")
-            onClicked: bar.view.playPause()
+            enabled: bar.model.hasTrack
+            glyph: bar.model.playing ? "pause-filled" : "play-filled"
+            tooltip: bar.model.tr.t("player.playPause")
+            onClicked: bar.model.playPause()
         }
         VButton {
             objectName: "nextButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.showSkip
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.showSkip
             iconOnly: true
             borderless: true
             glyph: "skip-forward-filled"
-            tooltip: bar.view.tr.t("player.next")
-            onClicked: bar.view.skip("next")
+            tooltip: bar.model.tr.t("player.next")
+            onClicked: bar.model.skip("next")
         }
 
         TimeText {
             objectName: "elapsed"
             palette: bar.palette
-            fontFamily: bar.view.monoFamily
-            text: bar.view.elapsedText
+            fontFamily: bar.model.monoFamily
+            text: bar.model.elapsedText
         }
 
         Item {
@@ -79,11 +85,11 @@ Rectangle {
             Layout.preferredWidth: 60
             implicitHeight: 4 + 18
             Accessible.role: Accessible.Slider
-            Accessible.name: bar.view.tr.t("player.progress")
+            Accessible.name: bar.model.tr.t("player.progress")
             // Screen readers read the slider's range from these.
             property real minimumValue: 0
-            property real maximumValue: bar.view.duration
-            property real value: bar.view.position
+            property real maximumValue: bar.model.duration
+            property real value: bar.model.position
 
             Rectangle {
                 id: track
@@ -95,24 +101,24 @@ Rectangle {
                 Rectangle {
                     height: parent.height
                     radius: 2
-                    width: Math.round(parent.width * bar.view.progress)
+                    width: Math.round(parent.width * bar.model.progress)
                     color: bar.palette.accent
                 }
             }
             // One step of the bar per pixel: the clock wakes for the next pixel, never for less.
-            Binding { target: bar.view; property: "progressSteps"; value: Math.max(1, Math.round(track.width)) }
+            Binding { target: bar.model; property: "progressSteps"; value: Math.max(1, Math.round(track.width)) }
             MouseArea {
                 anchors.fill: parent
-                cursorShape: bar.view.hasTrack ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: mouse => bar.view.seekFraction(mouse.x / width)
+                cursorShape: bar.model.hasTrack ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: mouse => bar.model.seekFraction(mouse.x / width)
             }
         }
 
         TimeText {
             objectName: "duration"
             palette: bar.palette
-            fontFamily: bar.view.monoFamily
-            text: bar.view.durationText
+            fontFamily: bar.model.monoFamily
+            text: bar.model.durationText
         }
 
         Item {
@@ -123,9 +129,9 @@ Rectangle {
             HoverHandler { id: offsetHover }
             // The value has a tooltip of its own; the group's gives way to it.
             ToolTipArea {
-                text: bar.view.tr.t("offset.title")
+                text: bar.model.tr.t("offset.title")
                 hovered: offsetHover.hovered && !offsetValue.hovered
-                fontFamily: bar.view.uiFamily
+                fontFamily: bar.model.uiFamily
             }
             RowLayout {
                 id: offsetRow
@@ -136,9 +142,9 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     Layout.maximumWidth: Math.ceil(implicitWidth)
-                    text: bar.view.tr.t("offset.label")
+                    text: bar.model.tr.t("offset.label")
                     color: bar.palette.muted
-                    font.family: bar.view.monoFamily
+                    font.family: bar.model.monoFamily
                     font.pixelSize: 12
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -147,46 +153,46 @@ Rectangle {
                     id: offsetDown
                     objectName: "offsetDown"
                     palette: bar.palette
-                    fontFamily: bar.view.monoFamily
-                    tooltipFamily: bar.view.uiFamily
+                    fontFamily: bar.model.monoFamily
+                    tooltipFamily: bar.model.uiFamily
                     text: "-0.25"
-                    enabled: bar.view.hasSongKey
-                    onClicked: bar.view.stepOffset(-1)
+                    enabled: bar.model.hasSongKey
+                    onClicked: bar.model.stepOffset(-1)
                 }
                 OffsetButton {
                     id: offsetValue
                     objectName: "offsetValue"
                     palette: bar.palette
-                    fontFamily: bar.view.monoFamily
-                    tooltipFamily: bar.view.uiFamily
-                    text: bar.view.offsetText
+                    fontFamily: bar.model.monoFamily
+                    tooltipFamily: bar.model.uiFamily
+                    text: bar.model.offsetText
                     valueStyle: true
-                    tooltip: bar.view.tr.t("offset.reset")
-                    enabled: bar.view.hasSongKey
-                    onClicked: bar.view.resetOffset()
+                    tooltip: bar.model.tr.t("offset.reset")
+                    enabled: bar.model.hasSongKey
+                    onClicked: bar.model.resetOffset()
                 }
                 OffsetButton {
                     id: offsetUp
                     objectName: "offsetUp"
                     palette: bar.palette
-                    fontFamily: bar.view.monoFamily
-                    tooltipFamily: bar.view.uiFamily
+                    fontFamily: bar.model.monoFamily
+                    tooltipFamily: bar.model.uiFamily
                     text: "+0.25"
-                    enabled: bar.view.hasSongKey
-                    onClicked: bar.view.stepOffset(1)
+                    enabled: bar.model.hasSongKey
+                    onClicked: bar.model.stepOffset(1)
                 }
             }
         }
 
         Text {
             objectName: "originLabel"
-            visible: bar.view.originText.length > 0 && !bar.narrow
+            visible: bar.model.originText.length > 0 && !bar.narrow
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.maximumWidth: Math.ceil(implicitWidth)
-            text: bar.view.originText
+            text: bar.model.originText
             color: bar.palette.muted
-            font.family: bar.view.uiFamily
+            font.family: bar.model.uiFamily
             font.pointSize: 11.5 * 0.75 // 11.5 px
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -194,27 +200,27 @@ Rectangle {
         VButton {
             objectName: "removeImport"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.showRemoveImport
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.showRemoveImport
             Layout.fillWidth: true
             // Keeps a readable start of its label; the offset label gives way before it.
             Layout.minimumWidth: Math.min(implicitWidth, 56)
             Layout.maximumWidth: implicitWidth
             borderless: true
-            text: bar.view.tr.t("import.remove")
-            tooltip: bar.view.tr.t("import.removeTitle")
-            onClicked: bar.view.removeImport()
+            text: bar.model.tr.t("import.remove")
+            tooltip: bar.model.tr.t("import.removeTitle")
+            onClicked: bar.model.removeImport()
         }
         VButton {
             objectName: "importButton"
             palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            visible: bar.view.showImport
+            fontFamily: bar.model.uiFamily
+            visible: bar.model.showImport
             iconOnly: true
             borderless: true
             glyph: "file-up"
-            tooltip: bar.view.tr.t("import.title")
-            onClicked: bar.view.chooseImport()
+            tooltip: bar.model.tr.t("import.title")
+            onClicked: bar.model.chooseImport()
         }
     }
 }
