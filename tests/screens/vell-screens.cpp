@@ -182,7 +182,7 @@ int main(int argc, char **argv)
                     const auto t = song(u"Paper Moon"_s, 6.6);
                     report(root, t);
                     QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-                    view.importText(utf16(pairedLrc));
+                    view.importer()->importText(utf16(pairedLrc));
                 },
                 true, size };
             scenes << Scene { u"import-gbk"_s + suffix, theme, lang,
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
                     const auto t = song(u"Moon"_s, 6.6);
                     report(root, t);
                     QStringEncoder gbk("GBK");
-                    view.importText(gbk(gbkLrc));
+                    view.importer()->importText(gbk(gbkLrc));
                 },
                 true, size };
         }

@@ -253,7 +253,7 @@ void BottomBarModel::chooseImport()
 {
     // The chooser belongs to the frame: the stage's "not found" screen opens it too.
     if (m_view)
-        m_view->chooseImport();
+        m_view->importer()->choose();
 }
 
 } // namespace vell

@@ -15,7 +15,6 @@
 #include "interface/lyrics/lrclib.h"
 #include "interface/main/format.h"
 #include "interface/main/overlaylink.h"
-#include "interface/main/portalchooser.h"
 #include "interface/main/songoffset.h"
 #include "interface/main/typefaces.h"
 #include "interface/playback/lyricsstore.h"
@@ -25,15 +24,9 @@
 #include "interface/settings/themepalette.h"
 #include "interface/updates/updatestore.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QLoggingCategory>
 #include <QPalette>
-#include <QQmlComponent>
-#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -43,8 +36,6 @@
 
 #include <cmath>
 #include <functional>
-
-Q_LOGGING_CATEGORY(lcVellMain, "vell.main")
 
 namespace vell {
 
@@ -61,6 +52,7 @@ QVariantMap button(const QString &action, const QString &label, bool primary, co
 
 MainView::MainView(QObject *parent)
     : QObject(parent)
+    , m_importer(this)
 {
     connect(&m_driver, &LyricDriver::currentIndexChanged, this, &MainView::currentIndexChanged);
 }
@@ -98,6 +90,7 @@ void MainView::wire()
     auto client = std::make_shared<LrclibClient>(bridge, deployment);
     m_lyrics = std::make_unique<LyricsStore>(
         m_root->store(), settings, [client](SongQuery q) { return client->findLyrics(std::move(q)); });
+    m_importer.attach(settings, nowPlaying, m_lyrics.get(), &m_notices);
 
     connect(settings, &SettingsStore::uiLangChanged, this, [this] {
         Q_EMIT trChanged();
@@ -245,6 +238,7 @@ void MainView::styleChooser()
 void MainView::styleWindow(QQuickWindow *window)
 {
     m_window = window;
+    m_importer.setWindow(window);
     applyToolkitLook();
 }
 
@@ -676,7 +670,7 @@ void MainView::act(const QString &action)
     else if (action == u"retry" && np->state().track)
         m_lyrics->retry(*np->state().track);
     else if (action == u"import")
-        chooseImport();
+        m_importer.choose();
 }
 
 void MainView::addPanel(const QString &name)
@@ -703,90 +697,6 @@ void MainView::closePanel()
         return;
     m_panel.clear();
     Q_EMIT panelChanged();
-}
-
-void MainView::chooseImport()
-{
-    if (!hasTrack() || m_chooserOpen || m_portalOpen)
-        return;
-    // The desktop's own chooser first; the one in the window when there is none or it fails.
-    if (m_usePortal && PortalChooser::available()) {
-        m_portalOpen = true;
-        if (!m_portal)
-            m_portal = new PortalChooser(this);
-        m_portal->open(m_window, tr()->t(u"import.title"_s), u"LRC"_s, chooserFolder(),
-            [this](PortalChooser::Outcome outcome, const QUrl &file) {
-                m_portalOpen = false;
-                if (outcome == PortalChooser::Outcome::Chosen)
-                    importFile(file);
-                else if (outcome == PortalChooser::Outcome::Failed)
-                    openWindowChooser();
-            });
-        return;
-    }
-    openWindowChooser();
-}
-
-void MainView::openWindowChooser()
-{
-    // Without its QML modules the dialog would be created half-made and crash on first use.
-    QQmlEngine *engine = qmlEngine(this);
-    QString missing;
-    for (const QString &module : std::as_const(m_chooserModules)) {
-        QQmlComponent probe(engine);
-        probe.setData("import " + module.toUtf8() + "\nimport QtQml\nQtObject {}\n", QUrl());
-        if (!engine || probe.isError()) {
-            missing = module;
-            break;
-        }
-    }
-    if (!missing.isEmpty()) {
-        qCWarning(lcVellMain) << "file chooser unavailable: QML module" << missing << "is not installed";
-        m_notices.show(tr()->t(u"import.noChooser"_s), u"error"_s);
-        return;
-    }
-    m_chooserOpen = true;
-    Q_EMIT chooserChanged();
-}
-
-void MainView::chooserClosed()
-{
-    if (!m_chooserOpen)
-        return;
-    m_chooserOpen = false;
-    Q_EMIT chooserChanged();
-}
-
-QUrl MainView::chooserFolder() const
-{
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    if (!music.isEmpty() && QFileInfo(music).isDir())
-        return QUrl::fromLocalFile(music);
-    return QUrl::fromLocalFile(QDir::homePath());
-}
-
-void MainView::importFile(const QUrl &file)
-{
-    QFile f(file.toLocalFile());
-    if (!hasTrack() || !f.open(QIODevice::ReadOnly))
-        return;
-    // One byte past the limit is enough to refuse a larger file.
-    importText(f.read(lrcImportLimit + 1));
-}
-
-void MainView::importText(const QByteArray &bytes)
-{
-    const auto &track = m_root->nowPlaying()->state().track;
-    if (!track)
-        return;
-    using Outcome = LyricsStore::ImportOutcome;
-    const Outcome outcome = m_lyrics->importFile(*track, bytes);
-    const QString key = outcome == Outcome::Done ? u"import.done"_s
-        : outcome == Outcome::TooLarge           ? u"import.tooLarge"_s
-        : outcome == Outcome::UnknownEncoding    ? u"import.unknownEncoding"_s
-        : outcome == Outcome::StoreFull          ? u"import.storeFull"_s
-                                                 : u"import.notLrc"_s;
-    m_notices.show(tr()->t(key), outcome == Outcome::Done ? u"success"_s : u"error"_s);
 }
 
 bool MainView::key(int key, int modifiers, bool editingText)

@@ -3,6 +3,7 @@
 
 #include "interface/i18n/translator.h"
 #include "interface/learn/view/lyricdriver.h"
+#include "interface/main/importchooser.h"
 #include "interface/main/notices.h"
 #include "interface/main/stagelogic.h"
 #include "interface/root/interface.h"
@@ -25,13 +26,14 @@
 namespace vell {
 
 class LyricsStore;
-class PortalChooser;
 class NowPlayingStore;
 class OverlayLink;
 class SettingsStore;
 
-// The main window's view model: every value its QML binds to, computed from the stores, and
-// every intent its controls forward. It also runs the per-frame step of the synced view.
+// The main window's view model for the frame and the stage: the look every area shares, the screen
+// the session and the stage show, the open panel, the window's keys, and the synced view's lines and
+// per-frame step. The bars, the display panel and the import have models of their own, which find
+// the stores through this one.
 class MainView : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -65,9 +67,9 @@ class MainView : public QObject, public QQmlParserStatus
     // the keys open and close it.
     Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
 
-    // The import file chooser over the frame, opened from the bottom bar or the "not found" screen.
-    Q_PROPERTY(bool chooserOpen READ chooserOpen NOTIFY chooserChanged)
-    Q_PROPERTY(QUrl chooserFolder READ chooserFolder NOTIFY chooserChanged)
+    // The import of a lyrics file, opened from the bottom bar or the "not found" screen; its
+    // in-window chooser is shown over the frame.
+    Q_PROPERTY(vell::ImportChooser *importer READ importer CONSTANT)
 
     // Stage
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
@@ -138,18 +140,7 @@ public:
     Q_INVOKABLE void addPanel(const QString &name);
     Q_INVOKABLE void togglePanel(const QString &name);
     Q_INVOKABLE void closePanel();
-    Q_INVOKABLE void chooseImport();
-    // The import file chooser was closed, with a file or without one.
-    Q_INVOKABLE void chooserClosed();
-    bool chooserOpen() const { return m_chooserOpen; }
-    // Where the chooser starts: the user's music folder when there is one, else home.
-    QUrl chooserFolder() const;
-    // The QML modules the in-app chooser needs; tests name a missing one.
-    void setChooserModules(const QStringList &modules) { m_chooserModules = modules; }
-    // Whether the desktop portal's chooser is asked first (tests of the in-window one turn it off).
-    void setUsePortal(bool on) { m_usePortal = on; }
-    Q_INVOKABLE void importFile(const QUrl &file);
-    void importText(const QByteArray &bytes);
+    ImportChooser *importer() { return &m_importer; }
     // A key press; true when it was used (its ordinary effect is then suppressed).
     Q_INVOKABLE bool key(int key, int modifiers, bool editingText);
     // The window the frame is drawn in; the toolkit's own controls there follow the theme.
@@ -168,13 +159,11 @@ Q_SIGNALS:
     void screenChanged();
     void linesChanged();
     void currentIndexChanged();
-    void chooserChanged();
 
 private:
     void wire();
     void sendTrayLabels();
     void applyToolkitLook();
-    void openWindowChooser();
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();
@@ -186,6 +175,7 @@ private:
 
     QPointer<Interface> m_root;
     NoticeStore m_notices;
+    ImportChooser m_importer;
     std::unique_ptr<LyricsStore> m_lyrics;
     bool m_reducedMotion = false;
     QString m_panel;
@@ -197,11 +187,6 @@ private:
     QList<TimedLine> m_shown; // what m_lines shows
     LyricDriver m_driver;
     bool m_frameShown = false;
-    bool m_chooserOpen = false;
-    bool m_portalOpen = false;
-    bool m_usePortal = true;
-    PortalChooser *m_portal = nullptr;
-    QStringList m_chooserModules { QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel") };
     std::unique_ptr<OverlayLink> m_overlayLink;
 };
 

@@ -220,17 +220,17 @@ void TestMainWindow::onlyLinesNearTheStageExist()
 void TestMainWindow::importRefusesTextWithoutTimes()
 {
     play(3);
-    m_view->importText("just words\n[00:01.00] in the middle is no tag at the start? yes it is\n");
+    m_view->importer()->importText("just words\n[00:01.00] in the middle is no tag at the start? yes it is\n");
     QCOMPARE(m_view->notices()->kind(), u"success"_s);
-    m_view->importText("plain words only\nand a tag [00:01.00] in the middle\n");
+    m_view->importer()->importText("plain words only\nand a tag [00:01.00] in the middle\n");
     QCOMPARE(m_view->notices()->kind(), u"error"_s);
     QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.notLrc"_s));
-    m_view->importText("\xEF\xBB\xBF[00:01.00]after a byte-order mark\n");
+    m_view->importer()->importText("\xEF\xBB\xBF[00:01.00]after a byte-order mark\n");
     QCOMPARE(m_view->notices()->kind(), u"success"_s);
     QCOMPARE(m_view->lyrics()->state().result->origin, u"import"_s);
-    m_view->importText(QByteArray("[00:01.00]\x01\x02\x80\x81\xfe\x03\x04", 17));
+    m_view->importer()->importText(QByteArray("[00:01.00]\x01\x02\x80\x81\xfe\x03\x04", 17));
     QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.unknownEncoding"_s));
-    m_view->importText(QByteArray(2 << 20, ' ').prepend("[00:01.00]x\n"));
+    m_view->importer()->importText(QByteArray(2 << 20, ' ').prepend("[00:01.00]x\n"));
     QCOMPARE(m_view->notices()->kind(), u"error"_s);
     QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.tooLarge"_s));
     QCOMPARE(m_view->lyrics()->state().result->body, u"\uFEFF[00:01.00]after a byte-order mark\n"_s.mid(1));

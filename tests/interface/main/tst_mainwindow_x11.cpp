@@ -144,7 +144,7 @@ void TestMainWindowX11::open(const QString &lang, QSize size)
     m_view = m_window->findChild<vell::MainView *>();
     QVERIFY(m_view);
     // A portal on the test's bus would take the place of the in-window chooser.
-    m_view->setUsePortal(false);
+    m_view->importer()->setUsePortal(false);
 }
 
 void TestMainWindowX11::cleanup()
@@ -214,16 +214,16 @@ void TestMainWindowX11::keysComeBackAfterTheChooser()
     play(20);
     QTRY_VERIFY(item(u"importButton"_s));
     click(item(u"importButton"_s));
-    QTRY_VERIFY(m_view->chooserOpen());
+    QTRY_VERIFY(m_view->importer()->isOpen());
     // Cancel with the keyboard, as a user would.
     QTest::keyClick(m_window, Qt::Key_Escape);
-    QTRY_VERIFY(!m_view->chooserOpen());
+    QTRY_VERIFY(!m_view->importer()->isOpen());
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_COMPARE(playPauses(), 1);
 
     // Once more, closed with the mouse this time.
     click(item(u"importButton"_s));
-    QTRY_VERIFY(m_view->chooserOpen());
+    QTRY_VERIFY(m_view->importer()->isOpen());
     QTRY_VERIFY(item(u"text:Cancel"_s));
     const QString dir = qEnvironmentVariable("VELL_SCREENSHOTS");
     if (!dir.isEmpty()) {
@@ -231,7 +231,7 @@ void TestMainWindowX11::keysComeBackAfterTheChooser()
         m_window->grabWindow().save(dir + u"/chooser-en.png"_s);
     }
     click(item(u"text:Cancel"_s));
-    QTRY_VERIFY(!m_view->chooserOpen());
+    QTRY_VERIFY(!m_view->importer()->isOpen());
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_COMPARE(playPauses(), 2);
     QTest::keyClick(m_window, Qt::Key_BracketRight);
@@ -245,28 +245,28 @@ void TestMainWindowX11::chooserOpensInTheMusicFolder()
     QDir(music).removeRecursively();
     open(u"ja"_s);
     play(20);
-    m_view->chooseImport();
-    QTRY_VERIFY(m_view->chooserOpen());
-    QCOMPARE(m_view->chooserFolder().toLocalFile(), QDir::homePath());
+    m_view->importer()->choose();
+    QTRY_VERIFY(m_view->importer()->isOpen());
+    QCOMPARE(m_view->importer()->folder().toLocalFile(), QDir::homePath());
     QTest::keyClick(m_window, Qt::Key_Escape);
-    QTRY_VERIFY(!m_view->chooserOpen());
+    QTRY_VERIFY(!m_view->importer()->isOpen());
 
     QVERIFY(QDir().mkpath(music));
-    m_view->chooseImport();
-    QTRY_VERIFY(m_view->chooserOpen());
-    QCOMPARE(m_view->chooserFolder().toLocalFile(), music);
+    m_view->importer()->choose();
+    QTRY_VERIFY(m_view->importer()->isOpen());
+    QCOMPARE(m_view->importer()->folder().toLocalFile(), music);
     QTest::keyClick(m_window, Qt::Key_Escape);
-    QTRY_VERIFY(!m_view->chooserOpen());
+    QTRY_VERIFY(!m_view->importer()->isOpen());
 }
 
 void TestMainWindowX11::chooserWithoutItsModulesIsANotice()
 {
     open(u"en"_s);
     play(20);
-    m_view->setChooserModules({ u"QtQuick.Dialogs"_s, u"Qt.labs.notinstalled"_s });
+    m_view->importer()->setModules({ u"QtQuick.Dialogs"_s, u"Qt.labs.notinstalled"_s });
     QTRY_VERIFY(item(u"importButton"_s));
     click(item(u"importButton"_s));
-    QVERIFY(!m_view->chooserOpen());
+    QVERIFY(!m_view->importer()->isOpen());
     QCOMPARE(m_view->notices()->kind(), u"error"_s);
     QCOMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.noChooser"_s));
     QTest::keyClick(m_window, Qt::Key_Space);
@@ -288,12 +288,12 @@ void TestMainWindowX11::portalChooserIsPreferred()
     portal.uri = QUrl::fromLocalFile(lrc.fileName()).toString();
 
     open(u"ja"_s);
-    m_view->setUsePortal(true);
+    m_view->importer()->setUsePortal(true);
     play(20);
     QTRY_VERIFY(item(u"importButton"_s));
     click(item(u"importButton"_s));
     QTRY_COMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.done"_s));
-    QVERIFY(!m_view->chooserOpen());
+    QVERIFY(!m_view->importer()->isOpen());
     QCOMPARE(m_view->lyrics()->state().result->origin, u"import"_s);
     QVERIFY(portal.parentWindow.startsWith(u"x11:"_s));
     QCOMPARE(portal.title, m_root->settings()->tr()->t(u"import.title"_s));
@@ -332,7 +332,7 @@ void TestMainWindowX11::noticeIsACentredPill()
     open(u"es"_s, QSize(width, 560));
     m_root->settings()->set(u"theme"_s, theme);
     play(3);
-    m_view->importText("plain words only\n");
+    m_view->importer()->importText("plain words only\n");
     QQuickItem *pill = nullptr;
     QTRY_VERIFY((pill = item(u"noticePill"_s)));
     QTRY_COMPARE(item(u"notice"_s)->opacity(), 1.0);

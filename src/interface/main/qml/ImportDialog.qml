@@ -8,15 +8,15 @@ import Vell.Main
 // again; the platform's own dialog where there is one, otherwise the in-window one.
 FileDialog {
     id: chooser
-    required property MainView view
+    required property ImportChooser importer
 
-    title: chooser.view.tr.t("import.title")
+    title: chooser.importer.title
     nameFilters: ["LRC (*.lrc *.txt)"]
     fileMode: FileDialog.OpenFile
-    currentFolder: chooser.view.chooserFolder
+    currentFolder: chooser.importer.folder
     onAccepted: {
-        chooser.view.importFile(chooser.selectedFile)
-        Qt.callLater(chooser.view.chooserClosed)
+        chooser.importer.importFile(chooser.selectedFile)
+        Qt.callLater(chooser.importer.closed)
     }
-    onRejected: Qt.callLater(chooser.view.chooserClosed)
+    onRejected: Qt.callLater(chooser.importer.closed)
 }

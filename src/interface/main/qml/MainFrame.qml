@@ -91,10 +91,10 @@ Rectangle {
         }
     }
     Connections {
-        target: frame.view
-        function onChooserChanged(): void {
-            if (frame.view.chooserOpen) {
-                chooser.setSource(Qt.resolvedUrl("ImportDialog.qml"), { "view": frame.view })
+        target: frame.view.importer
+        function onOpenChanged(): void {
+            if (frame.view.importer.open) {
+                chooser.setSource(Qt.resolvedUrl("ImportDialog.qml"), { "importer": frame.view.importer })
             } else {
                 chooser.source = ""
                 frame.forceActiveFocus()
