@@ -408,11 +408,6 @@ QString MainView::sessionStatus() const
     return m_root ? m_root->session()->status() : u"booting"_s;
 }
 
-bool MainView::hasTrack() const
-{
-    return m_root && m_root->nowPlaying()->state().track.has_value();
-}
-
 bool MainView::playing() const
 {
     if (!m_root)

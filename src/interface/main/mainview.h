@@ -17,7 +17,6 @@
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -113,7 +112,6 @@ public:
 
     QString sessionStatus() const;
 
-    bool hasTrack() const;
     QString panel() const { return m_panel; }
 
     QString screen() const { return stage::screenName(m_screen); }
