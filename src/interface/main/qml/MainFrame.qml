@@ -102,6 +102,14 @@ Rectangle {
         }
     }
 
+    // The word tip over the stage; keys typed into it go back to the player once it closes.
+    WordTip {
+        view: frame.view
+        area: frame
+        z: 50
+        onKeysReleased: frame.forceActiveFocus()
+    }
+
     UpdateBar {
         store: frame.view.root.updates
         tr: frame.view.tr

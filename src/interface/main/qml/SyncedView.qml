@@ -14,6 +14,7 @@ Item {
     readonly property real side: synced.narrow ? 20 : 48
     readonly property LyricDriver driver: synced.view.driver
     readonly property int current: synced.driver.currentIndex
+    readonly property TipStore tips: synced.view.root.tips
 
     // One step per display frame while a segment fills; between them the driver sleeps.
     FrameAnimation {
@@ -124,6 +125,13 @@ Item {
                     phraseColor: Qt.alpha(synced.palette.accent, 0.6)
                     grammarColor: Qt.alpha(synced.palette.text, 0.55)
                     fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
+                    // Word tokens drive the word tip; the tip's token and its group are highlighted.
+                    tokensInteractive: true
+                    highlightSegment: synced.tips.lineIndex === line.index ? synced.tips.segment : -1
+                    highlightColor: Qt.alpha(synced.palette.text, 0.11)
+                    onTokenEntered: (segment, rect) => synced.tips.enter(line.index, segment, rect)
+                    onTokenExited: segment => synced.tips.exit(line.index, segment)
+                    onTokenClicked: (segment, rect) => synced.tips.tap(line.index, segment, rect)
                     Component.onCompleted: synced.driver.attachLine(line.index, original)
                 }
                 Text {
