@@ -226,16 +226,11 @@ Item {
                 wrapMode: Text.Wrap
             }
 
-            Loader {
-                id: actions
+            CardActions {
                 width: parent.width
-                active: tip.pinned
-                visible: active
-                sourceComponent: CardActions {
-                    width: actions.width
-                    view: tip.view
-                    onEditingChanged: if (editing) tip.keysInside = true
-                }
+                visible: tip.pinned
+                view: tip.view
+                onEditingChanged: if (editing) tip.keysInside = true
             }
         }
     }
