@@ -154,6 +154,8 @@ void TestWordTips::hoverPinSaveAndEscape()
     QCOMPARE(third->highlightGroup(), (QList<int> { ga - 1, ga, ga + 1 }));
     QTRY_COMPARE(tip->opacity(), 1.0);
     QVERIFY(tip->isVisible());
+    // The line under the pointer is still raised as a whole.
+    QTRY_COMPARE(third->parentItem()->parentItem()->opacity(), 0.75);
     // Placed by the rule, inside the window.
     const QRectF token = third->mapRectToScene(third->segmentRect(ga));
     const QRectF placed = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));

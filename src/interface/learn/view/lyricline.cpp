@@ -250,6 +250,16 @@ void LyricLine::setTokensInteractive(bool on)
     Q_EMIT tokensInteractiveChanged();
 }
 
+void LyricLine::setLineCursor(Qt::CursorShape shape)
+{
+    if (shape == m_lineCursor)
+        return;
+    m_lineCursor = shape;
+    if (m_hovered < 0 && m_interactive)
+        setCursor(shape);
+    Q_EMIT lineCursorChanged();
+}
+
 void LyricLine::setHighlightSegment(int segment)
 {
     if (segment == m_highlight)
@@ -332,15 +342,23 @@ void LyricLine::hoverAt(std::optional<QPointF> point)
     if (point && m_hoverPoint && *point == *m_hoverPoint && !m_layoutDirty)
         return;
     m_hoverPoint = point;
-    const int segment = point && m_interactive ? tokenAt(*point) : -1;
+    const bool inside = point.has_value() && m_interactive;
+    const int segment = inside ? tokenAt(*point) : -1;
+    const bool entered = inside != m_containsPointer;
+    if (!entered && segment == m_hovered)
+        return;
+    if (inside)
+        setCursor(segment >= 0 ? Qt::WhatsThisCursor : m_lineCursor);
+    else
+        unsetCursor();
+    if (entered) {
+        m_containsPointer = inside;
+        Q_EMIT containsPointerChanged();
+    }
     if (segment == m_hovered)
         return;
     const int before = m_hovered;
     m_hovered = segment;
-    if (segment >= 0)
-        setCursor(Qt::WhatsThisCursor);
-    else
-        unsetCursor();
     Q_EMIT hoveredSegmentChanged();
     if (before >= 0)
         Q_EMIT tokenExited(before);

@@ -52,6 +52,10 @@ class LyricLine : public QQuickItem
     Q_PROPERTY(int highlightSegment READ highlightSegment WRITE setHighlightSegment NOTIFY highlightChanged)
     Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY highlightChanged)
     Q_PROPERTY(int hoveredSegment READ hoveredSegment NOTIFY hoveredSegmentChanged)
+    // While tokens are interactive the line takes the pointer itself: whether it is over the line, and the
+    // cursor shown there away from the tokens (a help cursor over them).
+    Q_PROPERTY(bool containsPointer READ containsPointer NOTIFY containsPointerChanged)
+    Q_PROPERTY(Qt::CursorShape lineCursor READ lineCursor WRITE setLineCursor NOTIFY lineCursorChanged)
     // How many times the line has been laid out; for tests and diagnostics.
     Q_PROPERTY(int layoutCount READ layoutCount NOTIFY layoutChanged)
 
@@ -111,6 +115,9 @@ public:
     QColor highlightColor() const { return m_highlightColor; }
     void setHighlightColor(const QColor &color);
     int hoveredSegment() const { return m_hovered; }
+    bool containsPointer() const { return m_containsPointer; }
+    Qt::CursorShape lineCursor() const { return m_lineCursor; }
+    void setLineCursor(Qt::CursorShape shape);
     // A segment that stands for a word token: it has parts (blanks and symbols have none).
     bool isToken(int segment) const;
     // The highlighted token and the tokens that share a span with it, in order.
@@ -151,6 +158,8 @@ Q_SIGNALS:
     void tokensInteractiveChanged();
     void highlightChanged();
     void hoveredSegmentChanged();
+    void containsPointerChanged();
+    void lineCursorChanged();
     // The pointer came onto a word token, or left it; rect is the token's box in scene coordinates.
     void tokenEntered(int segment, QRectF rect);
     void tokenExited(int segment);
@@ -205,6 +214,8 @@ private:
     QColor m_highlightColor { Qt::transparent };
     quint64 m_highlightSerial = 1; // bumped whenever the highlight must be drawn again
     int m_hovered = -1;
+    bool m_containsPointer = false;
+    Qt::CursorShape m_lineCursor = Qt::ArrowCursor;
     std::optional<QPointF> m_hoverPoint; // where the last hover was looked up; unset after a layout
     int m_pressed = -1;
 };

@@ -90,7 +90,9 @@ Item {
             readonly property bool isPast: line.index < synced.current
             width: column.width
             height: Math.ceil(rows.implicitHeight)
-            opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
+            // The original row takes the pointer itself (its word tokens answer it).
+            readonly property bool hovered: hover.hovered || original.containsPointer
+            opacity: line.isCurrent ? 1 : line.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
             Behavior on opacity { NumberAnimation { duration: 400 } }
             Accessible.role: Accessible.Button
             Accessible.name: line.modelData.text
@@ -127,6 +129,7 @@ Item {
                     fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
                     // Word tokens drive the word tip; the tip's token and its group are highlighted.
                     tokensInteractive: true
+                    lineCursor: Qt.PointingHandCursor
                     highlightSegment: synced.tips.lineIndex === line.index ? synced.tips.segment : -1
                     highlightColor: Qt.alpha(synced.palette.text, 0.11)
                     onTokenEntered: (segment, rect) => synced.tips.enter(line.index, segment, rect)
