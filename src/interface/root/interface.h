@@ -42,6 +42,7 @@ class Interface : public QObject
     Q_PROPERTY(vell::UpdateStore *updates READ updates CONSTANT)
     // The main window's word tip and cards (null in the overlay).
     Q_PROPERTY(vell::TipStore *tips READ tips CONSTANT)
+    Q_PROPERTY(vell::CardStore *cards READ cards CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
         QObject *parent = nullptr);

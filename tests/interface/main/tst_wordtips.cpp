@@ -40,6 +40,7 @@ private Q_SLOTS:
 
 private:
     void open(QSize size);
+    void seekTo(double position);
     LyricLine *lineWith(const QString &segmentText) const;
     QPoint centreOf(LyricLine *line, int segment) const;
 
@@ -98,21 +99,26 @@ void TestWordTips::open(QSize size)
     m_view = m_window->findChild<MainView *>();
     QVERIFY(m_view);
     QTRY_COMPARE(m_view->sessionStatus(), u"signedIn"_s);
-    // The demo song, paused on its second line.
+    seekTo(11.5);
+    QTRY_COMPARE(m_view->lines().size(), 8);
+    QTRY_VERIFY(lineWith(u"湯気"_s));
+    // Let the column finish gliding, so that the pointer lands where the line is drawn.
+    QTest::qWait(700);
+}
+
+void TestWordTips::seekTo(double position)
+{
+    // The demo song, paused.
     PlayingTrack track;
     track.source = demosong::source.toString();
     track.title = demosong::title.toString();
     track.artist = demosong::artist.toString();
     track.duration = demosong::duration;
     track.trackId = demosong::trackId.toString();
-    track.position = 11.5;
+    track.position = position;
     NowPlaying report;
     report.track = track;
     m_root->nowPlaying()->apply(report, m_root->clock()->now());
-    QTRY_COMPARE(m_view->lines().size(), 8);
-    QTRY_VERIFY(lineWith(u"湯気"_s));
-    // Let the column finish gliding, so that the pointer lands where the line is drawn.
-    QTest::qWait(700);
 }
 
 LyricLine *TestWordTips::lineWith(const QString &segmentText) const
@@ -163,10 +169,31 @@ void TestWordTips::hoverPinSaveAndEscape()
         qPrintable(u"%1 %2"_s.arg(placed.top()).arg(token.top())));
     QVERIFY(placed.left() >= 8 && placed.right() <= m_window->width() - 8);
 
-    // Leaving for a plain spot closes it; another line's token shows its own.
+    // Leaving for a plain spot closes it.
     QTest::mouseMove(m_window, QPoint(20, m_window->height() / 2));
     QTRY_VERIFY(!tips->shown());
     QCOMPARE(third->highlightSegment(), -1);
+    // So does the next line becoming current, and new displayed lines close even a pinned tip.
+    QTest::mouseMove(m_window, centreOf(third, ga));
+    QTRY_VERIFY(tips->shown());
+    bool closedOnTheChange = false;
+    const auto watch = connect(m_view->driver(), &LyricDriver::currentIndexChanged, this,
+        [&closedOnTheChange, tips] { closedOnTheChange = !tips->shown(); });
+    seekTo(14.5);
+    QTRY_COMPARE(m_view->currentIndex(), 2);
+    disconnect(watch);
+    QVERIFY(closedOnTheChange);
+    seekTo(11.5);
+    QTRY_COMPARE(m_view->currentIndex(), 1);
+    QTest::qWait(700);
+    QTest::mouseMove(m_window, centreOf(third, ga) + QPoint(1, 0));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(third, ga) + QPoint(1, 0));
+    QTRY_VERIFY(tips->pinned());
+    m_root->settings()->set(u"analysisOn"_s, false);
+    QTRY_VERIFY(!tips->shown());
+    m_root->settings()->set(u"analysisOn"_s, true);
+    QTRY_VERIFY(lineWith(u"湯気"_s));
+    QTest::qWait(300);
 
     // A click pins the tip of 湯気 (a word without a span): one card, into the default deck.
     LyricLine *second = lineWith(u"湯気"_s);
