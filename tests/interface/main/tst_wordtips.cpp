@@ -231,7 +231,8 @@ void TestWordTips::hoverPinSaveAndEscape()
 
     // Escape closes it, and the keys are the player's again.
     QTest::keyClick(m_window, Qt::Key_Escape);
-    QVERIFY(!tips->shown());
+    // (The pointer may rest on a token and show its unpinned tip at once.)
+    QVERIFY(!tips->pinned());
     m_bridge->commands.clear();
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_VERIFY(m_bridge->commands.contains(u"player_command"_s));
@@ -252,7 +253,8 @@ void TestWordTips::hoverPinSaveAndEscape()
     QVERIFY(actions->choices().value(0).toMap().value(u"enabled"_s).toBool());
     m_bridge->commands.clear();
     QTest::keyClick(m_window, Qt::Key_Escape);
-    QVERIFY(!tips->shown());
+    // (The pointer may rest on a token and show its unpinned tip at once.)
+    QVERIFY(!tips->pinned());
     QTRY_VERIFY(!field->hasActiveFocus());
     QTest::keyClick(m_window, Qt::Key_Space);
     QTRY_VERIFY(m_bridge->commands.contains(u"player_command"_s));
