@@ -66,7 +66,7 @@ CardStore *CardActionsModel::store() const
 
 bool CardActionsModel::shown() const
 {
-    return store() && m_view->root()->tips()->pinned() && m_view->hasTrack();
+    return store() && m_view->root()->tips()->pinned() && m_view->root()->nowPlaying()->state().track.has_value();
 }
 
 QString CardActionsModel::lang() const
