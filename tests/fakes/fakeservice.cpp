@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakes/fakeservice.h"
 
+#include "interface/learn/cards/cardstore.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -200,24 +202,85 @@ FakeService::FakeService(FakeHttpServer &server)
         return FakeResponse::json(reply);
     });
     server.route("GET", api + u"/lyrics/decks"_s, [this](const FakeRequest &r) {
-        if (!bearerEmail(r))
+        const auto email = bearerEmail(r);
+        if (!email)
             return error(401, u"unauthorized"_s, u"Missing or expired access token"_s);
+        Json list = Json::array();
+        for (const Deck &deck : decks(*email)) {
+            Json d = Json::object();
+            d["id"] = toStd(deck.id);
+            d["title"] = toStd(deck.title);
+            d["lyrics"] = deck.lyrics;
+            if (deck.lyrics)
+                d["language"] = toStd(deck.language);
+            d["cardCount"] = deck.cardCount;
+            list.push_back(std::move(d));
+        }
         Json reply = Json::object();
-        Json deck = Json::object();
-        deck["id"] = "deck-1";
-        deck["title"] = "Songs";
-        reply["decks"] = Json::array({ deck });
+        reply["decks"] = std::move(list);
         return FakeResponse::json(reply);
     });
     server.route("POST", api + u"/lyrics/cards"_s, [this](const FakeRequest &r) {
-        if (!bearerEmail(r))
+        const auto email = bearerEmail(r);
+        if (!email)
             return error(401, u"unauthorized"_s, u"Missing or expired access token"_s);
+        const Json body = bodyOf(r);
+        m_cardRequests.append(body);
+        const QString lang = stringAt(body, "lang");
+        const QString kind = stringAt(body, "kind");
+        const QString front = stringAt(body, "front");
+        if (lang.isEmpty() || front.isEmpty() || (kind != u"word" && kind != u"phrase" && kind != u"grammar")
+            || !body.contains("line") || !body["line"].is_object() || stringAt(body["line"], "text").isEmpty())
+            return error(400, u"invalid_request"_s, u"A card needs lang, kind, front and line.text"_s);
+        QList<Deck> &list = decks(*email);
+        Deck *deck = nullptr;
+        bool created = false;
+        auto create = [&](const QString &title) {
+            list.append({ u"d-%1"_s.arg(m_nextDeck++), title, true, lang, 0, {} });
+            created = true;
+            return &list.last();
+        };
+        if (body.contains("deckId")) {
+            for (Deck &d : list)
+                if (d.id == stringAt(body, "deckId"))
+                    deck = &d;
+            if (!deck)
+                return error(404, u"not_found"_s, u"No such deck"_s);
+        } else if (body.contains("newDeckTitle")) {
+            const QString title = stringAt(body, "newDeckTitle").trimmed();
+            if (title.isEmpty() || title.size() > 60)
+                return error(400, u"invalid_request"_s, u"A new deck needs a title of 1 to 60 characters"_s);
+            deck = create(title);
+        } else {
+            for (Deck &d : list)
+                if (!deck && d.lyrics && d.language == lang)
+                    deck = &d;
+            if (!deck)
+                deck = create(cards::defaultDeckTitle(lang, stringAt(body, "gloss")));
+        }
+        const QString card = kind + u'|' + front;
+        const bool duplicate = deck->cards.contains(card);
+        if (!duplicate) {
+            deck->cards.append(card);
+            ++deck->cardCount;
+        }
         Json reply = Json::object();
-        reply["deckId"] = "deck-1";
-        reply["deckTitle"] = "Songs";
-        reply["created"] = true;
-        reply["duplicate"] = false;
+        reply["deckId"] = toStd(deck->id);
+        reply["deckTitle"] = toStd(deck->title);
+        reply["created"] = created;
+        reply["duplicate"] = duplicate;
         return FakeResponse::json(reply);
+    });
+
+    // Makes the next card save fail, for trying the error notices by hand:
+    // POST /fake/cards/fail?status=409 (or &code=forbidden_published, or status=0 for no answer).
+    server.route("POST", u"/fake/cards/fail"_s, [this](const FakeRequest &r) {
+        bool ok = false;
+        const int status = r.param(u"status").value_or(QString()).toInt(&ok);
+        if (!ok || (status != 0 && (status < 400 || status > 599)))
+            return FakeResponse::text("status must be 0 or 400 to 599\n", 400);
+        failCards(status, r.param(u"code").value_or(QString()));
+        return FakeResponse::text("the next card save fails\n");
     });
 
     // Google's authorization page: the member picks the demo account at once and the browser
@@ -426,6 +489,31 @@ QString FakeService::makeJwt(qint64 exp, const QString &sub)
 QString FakeService::s256(const QString &verifier)
 {
     return b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+}
+
+QList<FakeService::Deck> &FakeService::decks(const QString &email)
+{
+    auto it = m_decks.find(email);
+    if (it == m_decks.end()) {
+        QList<Deck> start;
+        if (email == QString::fromLatin1(DemoEmail))
+            start.append({ u"d-travel"_s, u"Travel phrases"_s, false, {}, 128, {} });
+        it = m_decks.insert(email, start);
+    }
+    return *it;
+}
+
+void FakeService::failCards(int status, const QString &code, int times)
+{
+    FakeResponse response;
+    if (status == 0) {
+        // Less than the announced length, then the connection closes: no answer arrives.
+        response = FakeResponse::json(Json::object());
+        response.announcedLength = response.body.size() + 64;
+    } else {
+        response = error(status, code.isEmpty() ? u"failed"_s : code, u"Card refused"_s);
+    }
+    m_server.script(u"/api/v1/lyrics/cards"_s, std::move(response), times);
 }
 
 } // namespace vell::fakes

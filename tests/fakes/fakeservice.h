@@ -34,6 +34,15 @@ public:
         QString deviceName;
         QString platform;
     };
+    // A deck of a member's phone-app account; a lyric deck holds cards from lyrics of one language.
+    struct Deck {
+        QString id;
+        QString title;
+        bool lyrics = false;
+        QString language;
+        int cardCount = 0;
+        QStringList cards; // "kind|front" of the cards added here
+    };
     struct Envelope {
         QByteArray auth; // the auth header as sent
         QByteArray body;
@@ -65,6 +74,14 @@ public:
     const QList<Pairing> &pairings() const { return m_pairings; }
 
     const QList<Envelope> &envelopes() const { return m_envelopes; }
+    // The member's decks, in the service's order. The demo member starts with one deck that holds no
+    // lyric cards; other members with none.
+    QList<Deck> &decks(const QString &email = QString::fromLatin1(DemoEmail));
+    // Every card request received, as sent.
+    const QList<Json> &cardRequests() const { return m_cardRequests; }
+    // The next `times` card requests fail: with `status` and `code`, or, with status 0, without an answer
+    // (the connection closes before the reply is whole).
+    void failCards(int status, const QString &code = {}, int times = 1);
     FakeHttpServer &server() const { return m_server; }
     // Refresh tokens that are valid now (rotated ones are gone).
     QStringList liveRefreshTokens() const;
@@ -88,6 +105,9 @@ private:
     QHash<QString, QString> m_appleTickets; // ticket → challenge
     QList<Pairing> m_pairings;
     QList<Envelope> m_envelopes;
+    QHash<QString, QList<Deck>> m_decks; // e-mail → decks
+    QList<Json> m_cardRequests;
+    int m_nextDeck = 1;
 };
 
 } // namespace vell::fakes

@@ -107,4 +107,26 @@ QString languageName(const QString &code, const QString &uiLang)
     return fromIcu(name);
 }
 
+QString languageNameIn(const QString &code, const QString &localeTag)
+{
+    if (code.isEmpty())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale display = icu::Locale::forLanguageTag(localeTag.toStdString(), status);
+    if (U_FAILURE(status) || display.isBogus())
+        return {};
+    UDisplayContext contexts[] = { UDISPCTX_NO_SUBSTITUTE };
+    const std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(display, contexts, 1));
+    if (!names)
+        return {};
+    const icu::Locale target = icu::Locale::forLanguageTag(code.toStdString(), status);
+    if (U_FAILURE(status) || target.isBogus())
+        return {};
+    icu::UnicodeString name;
+    names->localeDisplayName(target, name);
+    if (name.isBogus())
+        return {};
+    return fromIcu(name);
+}
+
 } // namespace vell::i18n

@@ -22,4 +22,8 @@ QString addCjkSpacing(const QString &text);
 // zh-Hant and zh-Hans come from the catalog; a code without a name comes back as it is.
 QString languageName(const QString &code, const QString &uiLang);
 
+// The locale data's own name of the language `code` in the locale `localeTag` ("ja" in "en" gives
+// "Japanese"), as the data writes it; empty when the data has none.
+QString languageNameIn(const QString &code, const QString &localeTag);
+
 } // namespace vell::i18n

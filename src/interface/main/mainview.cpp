@@ -129,6 +129,8 @@ void MainView::wire()
         tick();
     });
     connect(m_root->session(), &SessionStore::changed, this, &MainView::sessionChanged);
+    if (TipStore *tips = m_root->tips())
+        connect(&m_driver, &LyricDriver::currentIndexChanged, tips, &TipStore::leave);
     sendTrayLabels();
     applyToolkitLook();
     applyToolkitLanguage();
@@ -606,6 +608,8 @@ void MainView::updateLines()
     m_lines = lines;
     m_shown = shown;
     m_driver.setLines(shown);
+    if (TipStore *tips = m_root->tips())
+        tips->setLines(shown);
     if (m_overlayLink)
         m_overlayLink->resend();
     Q_EMIT linesChanged();
@@ -650,6 +654,9 @@ void MainView::tick()
 
 void MainView::clickLine(int index)
 {
+    // While a tip is pinned, a click on a line only closes it.
+    if (m_root && m_root->tips() && m_root->tips()->closePinned())
+        return;
     if (!m_lyrics || !m_lyrics->state().timed || index < 0 || index >= m_lyrics->state().timed->size())
         return;
     m_root->nowPlaying()->seek(stage::seekTargetForLine(m_lyrics->state().timed->at(index).start, offset()));
@@ -703,6 +710,8 @@ bool MainView::key(int key, int modifiers, bool editingText)
     case Action::None:
         return false;
     case Action::ClosePanel:
+        if (TipStore *tips = m_root->tips())
+            tips->closePinned();
         closePanel();
         return true;
     case Action::PlayPause:

@@ -36,8 +36,13 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     , m_deepLinks(new DeepLinkWaiter(bridge, this))
     , m_browserFlows(new BrowserFlows(m_service, bridge, m_deepLinks, m_deployment, this))
 {
-    if (!overlayMode)
+    if (!overlayMode) {
         m_updates = new UpdateStore(bridge, this);
+        m_tips = new TipStore(this);
+        m_cards = new CardStore(m_service, m_session, store, this);
+        // Decks belong to the member; the cards saved here and the chosen decks stay with the desktop.
+        connect(m_session, &SessionStore::userIdChanged, m_cards, &CardStore::forgetDecks);
+    }
 #if defined(Q_OS_MACOS)
     const QString platform = u"mac"_s;
 #elif defined(Q_OS_WIN)

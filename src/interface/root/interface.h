@@ -3,6 +3,8 @@
 
 #include "core/deployment.h"
 #include "interface/bridge/bridge.h"
+#include "interface/learn/cards/cardstore.h"
+#include "interface/learn/view/tipstore.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/updates/updatestore.h"
 
@@ -38,6 +40,9 @@ class Interface : public QObject
     Q_PROPERTY(QString label READ label CONSTANT)
     // The main window's update flow (null in the overlay).
     Q_PROPERTY(vell::UpdateStore *updates READ updates CONSTANT)
+    // The main window's word tip and cards (null in the overlay).
+    Q_PROPERTY(vell::TipStore *tips READ tips CONSTANT)
+    Q_PROPERTY(vell::CardStore *cards READ cards CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
         QObject *parent = nullptr);
@@ -58,6 +63,8 @@ public:
     SettingsStore *settings() const { return m_settings; }
     NowPlayingStore *nowPlaying() const { return m_nowPlaying; }
     UpdateStore *updates() const { return m_updates; }
+    TipStore *tips() const { return m_tips; }
+    CardStore *cards() const { return m_cards; }
     ServiceClient *service() const { return m_service; }
     SessionStore *session() const { return m_session; }
     ProfileStore *profile() const { return m_profile; }
@@ -83,6 +90,8 @@ private:
     SettingsStore *m_settings;
     NowPlayingStore *m_nowPlaying;
     UpdateStore *m_updates = nullptr;
+    TipStore *m_tips = nullptr;
+    CardStore *m_cards = nullptr;
     ServiceClient *m_service;
     SessionStore *m_session;
     ProfileStore *m_profile;

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace vell {
@@ -44,6 +45,17 @@ class LyricLine : public QQuickItem
     Q_PROPERTY(Fill fill READ fill WRITE setFill NOTIFY fillChanged)
     Q_PROPERTY(qreal time READ time WRITE setTime NOTIFY timeChanged)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY layoutChanged)
+    // Word tokens (segments with parts) answer the pointer: a help cursor over them, and the token signals.
+    Q_PROPERTY(bool tokensInteractive READ tokensInteractive WRITE setTokensInteractive NOTIFY tokensInteractiveChanged)
+    // The token whose group is highlighted (-1: none): it and every token that shares a span with it get a
+    // rounded background in highlightColor.
+    Q_PROPERTY(int highlightSegment READ highlightSegment WRITE setHighlightSegment NOTIFY highlightChanged)
+    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY highlightChanged)
+    Q_PROPERTY(int hoveredSegment READ hoveredSegment NOTIFY hoveredSegmentChanged)
+    // While tokens are interactive the line takes the pointer itself: whether it is over the line, and the
+    // cursor shown there away from the tokens (a help cursor over them).
+    Q_PROPERTY(bool containsPointer READ containsPointer NOTIFY containsPointerChanged)
+    Q_PROPERTY(Qt::CursorShape lineCursor READ lineCursor WRITE setLineCursor NOTIFY lineCursorChanged)
     // How many times the line has been laid out; for tests and diagnostics.
     Q_PROPERTY(int layoutCount READ layoutCount NOTIFY layoutChanged)
 
@@ -96,6 +108,23 @@ public:
     qreal time() const { return m_time; }
     void setTime(qreal time);
 
+    bool tokensInteractive() const { return m_interactive; }
+    void setTokensInteractive(bool on);
+    int highlightSegment() const { return m_highlight; }
+    void setHighlightSegment(int segment);
+    QColor highlightColor() const { return m_highlightColor; }
+    void setHighlightColor(const QColor &color);
+    int hoveredSegment() const { return m_hovered; }
+    bool containsPointer() const { return m_containsPointer; }
+    Qt::CursorShape lineCursor() const { return m_lineCursor; }
+    void setLineCursor(Qt::CursorShape shape);
+    // A segment that stands for a word token: it has parts (blanks and symbols have none).
+    bool isToken(int segment) const;
+    // The highlighted token and the tokens that share a span with it, in order.
+    QList<int> highlightGroup() const;
+    // Their backgrounds, one per token and row, in item coordinates.
+    QList<QRectF> highlightRects();
+
     // Progress of a segment as the fill draws it (0 to 1).
     double progress(int segment) const;
 
@@ -104,6 +133,8 @@ public:
     Q_INVOKABLE int segmentAt(QPointF point);
     Q_INVOKABLE QRectF rowRect(int row);
     Q_INVOKABLE QRectF segmentRect(int segment);
+    // The word token under a point, -1 when none.
+    Q_INVOKABLE int tokenAt(QPointF point);
 
     // Lays out now if anything changed since the last layout (otherwise that waits for the next polish).
     const LyricLayout &layout();
@@ -124,6 +155,15 @@ Q_SIGNALS:
     void fillChanged();
     void timeChanged();
     void layoutChanged();
+    void tokensInteractiveChanged();
+    void highlightChanged();
+    void hoveredSegmentChanged();
+    void containsPointerChanged();
+    void lineCursorChanged();
+    // The pointer came onto a word token, or left it; rect is the token's box in scene coordinates.
+    void tokenEntered(int segment, QRectF rect);
+    void tokenExited(int segment);
+    void tokenClicked(int segment, QRectF rect);
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
@@ -131,12 +171,20 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void releaseResources() override;
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
 
 private:
     void invalidateLayout();
     void invalidateRaster();
     void ensureLayout();
     void updateProgress();
+    void hoverAt(std::optional<QPointF> point);
+    QRectF sceneRectOf(int segment);
 
     QList<LyricSegment> m_segments;
     QList<LyricSpan> m_spans;
@@ -160,6 +208,16 @@ private:
     quint64 m_rasterSerial = 1; // bumped whenever the texture must be made again
     std::atomic<int> m_rasterCount { 0 };
     std::vector<double> m_progress; // per segment
+
+    bool m_interactive = false;
+    int m_highlight = -1;
+    QColor m_highlightColor { Qt::transparent };
+    quint64 m_highlightSerial = 1; // bumped whenever the highlight must be drawn again
+    int m_hovered = -1;
+    bool m_containsPointer = false;
+    Qt::CursorShape m_lineCursor = Qt::ArrowCursor;
+    std::optional<QPointF> m_hoverPoint; // where the last hover was looked up; unset after a layout
+    int m_pressed = -1;
 };
 
 } // namespace vell

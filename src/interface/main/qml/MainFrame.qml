@@ -40,10 +40,19 @@ Rectangle {
         }
     }
 
-    // A click anywhere outside the open panel closes it.
+    // The word tip over the stage, under the panels; keys typed into it go back to the player once it
+    // closes.
+    WordTip {
+        view: frame.view
+        area: frame
+        onKeysReleased: frame.forceActiveFocus()
+    }
+
+    // A click anywhere outside the open panel closes it; meanwhile the lines under it are not hovered.
     MouseArea {
         anchors.fill: parent
         visible: frame.view.panel.length > 0
+        hoverEnabled: true
         onClicked: frame.view.closePanel()
     }
 

@@ -14,6 +14,7 @@ Item {
     readonly property real side: synced.narrow ? 20 : 48
     readonly property LyricDriver driver: synced.view.driver
     readonly property int current: synced.driver.currentIndex
+    readonly property TipStore tips: synced.view.root.tips
 
     // One step per display frame while a segment fills; between them the driver sleeps.
     FrameAnimation {
@@ -89,7 +90,9 @@ Item {
             readonly property bool isPast: line.index < synced.current
             width: column.width
             height: Math.ceil(rows.implicitHeight)
-            opacity: line.isCurrent ? 1 : hover.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
+            // The original row takes the pointer itself (its word tokens answer it).
+            readonly property bool hovered: hover.hovered || original.containsPointer
+            opacity: line.isCurrent ? 1 : line.hovered ? 0.75 : line.isPast ? 0.3 : 0.42
             Behavior on opacity { NumberAnimation { duration: 400 } }
             Accessible.role: Accessible.Button
             Accessible.name: line.modelData.text
@@ -124,6 +127,14 @@ Item {
                     phraseColor: Qt.alpha(synced.palette.accent, 0.6)
                     grammarColor: Qt.alpha(synced.palette.text, 0.55)
                     fill: line.isCurrent ? LyricLine.Current : line.isPast ? LyricLine.Past : LyricLine.Future
+                    // Word tokens drive the word tip; the tip's token and its group are highlighted.
+                    tokensInteractive: true
+                    lineCursor: Qt.PointingHandCursor
+                    highlightSegment: synced.tips.lineIndex === line.index ? synced.tips.segment : -1
+                    highlightColor: Qt.alpha(synced.palette.text, 0.11)
+                    onTokenEntered: (segment, rect) => synced.tips.enter(line.index, segment, rect)
+                    onTokenExited: segment => synced.tips.exit(line.index, segment)
+                    onTokenClicked: (segment, rect) => synced.tips.tap(line.index, segment, rect)
                     Component.onCompleted: synced.driver.attachLine(line.index, original)
                 }
                 Text {

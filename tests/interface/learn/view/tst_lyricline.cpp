@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSGNode>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void onlyTheCurrentLineHasNodesPerRun();
     void rendersAgainInAnotherWindow();
     void fromQml();
+    void tokensAnswerThePointer();
+    void highlightGroupFollowsSpans();
 };
 
 void TestLyricLine::initTestCase()
@@ -628,6 +631,118 @@ void TestLyricLine::onlyTheCurrentLineHasNodesPerRun()
     QCOMPARE(node->childCount(), 2);
     QCOMPARE(line->rasterCount(), rasters); // switching kinds of nodes draws nothing again
     delete node;
+}
+
+namespace {
+
+// Three tokens and a bracket: "ab" "cd" "(" "ef", with a grammar span over cd..ef.
+QList<LyricSegment> tokenSegments()
+{
+    auto token = [](const QString &text, double a) {
+        return LyricSegment { text, a, a + 1, { LyricPart { text, {}, 0, 1 } } };
+    };
+    return { token(u"ab"_s, 0), token(u"cd"_s, 1), LyricSegment { u"("_s, 2, 2.2, {} }, token(u"ef"_s, 2.2) };
+}
+
+} // namespace
+
+void TestLyricLine::tokensAnswerThePointer()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    stage.line->setSegments(tokenSegments());
+    stage.line->setTokensInteractive(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QSignalSpy entered(stage.line, &LyricLine::tokenEntered);
+    QSignalSpy exited(stage.line, &LyricLine::tokenExited);
+    QSignalSpy clicked(stage.line, &LyricLine::tokenClicked);
+    auto at
+        = [&stage](int segment) { return stage.line->mapToScene(stage.line->segmentRect(segment).center()).toPoint(); };
+
+    QTest::mouseMove(&stage.window, at(1));
+    QTRY_COMPARE(stage.line->hoveredSegment(), 1);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(entered[0][0].toInt(), 1);
+    QCOMPARE(entered[0][1].toRectF(), stage.line->mapRectToScene(stage.line->segmentRect(1)));
+    QCOMPARE(stage.line->cursor().shape(), Qt::WhatsThisCursor);
+    // A bracket is plain text: moving onto it leaves the token.
+    QTest::mouseMove(&stage.window, at(2));
+    QTRY_COMPARE(stage.line->hoveredSegment(), -1);
+    QCOMPARE(exited.size(), 1);
+    QCOMPARE(entered.size(), 1);
+    QVERIFY(stage.line->cursor().shape() != Qt::WhatsThisCursor);
+    // From one token straight to the next: the first is left before the second is entered.
+    QTest::mouseMove(&stage.window, at(3));
+    QTRY_COMPARE(stage.line->hoveredSegment(), 3);
+    QTest::mouseMove(&stage.window, at(1));
+    QTRY_COMPARE(stage.line->hoveredSegment(), 1);
+    QCOMPARE(exited.last()[0].toInt(), 3);
+    QCOMPARE(entered.last()[0].toInt(), 1);
+
+    // A click on a token is the line's own; elsewhere it is passed on.
+    QTest::mouseClick(&stage.window, Qt::LeftButton, {}, at(3));
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked[0][0].toInt(), 3);
+    QTest::mouseClick(&stage.window, Qt::LeftButton, {}, at(2));
+    QCOMPARE(clicked.size(), 1);
+
+    // Time passing under a pointer resting on a token asks nothing of the layout and signals nothing.
+    QTest::mouseMove(&stage.window, at(1));
+    QTRY_COMPARE(stage.line->hoveredSegment(), 1);
+    const qsizetype enters = entered.size();
+    const int layouts = stage.line->layoutCount();
+    stage.line->setFill(LyricLine::Fill::Current);
+    for (double t = 0; t < 3; t += 0.25) {
+        stage.line->setTime(t);
+        QTest::qWait(5);
+    }
+    QCOMPARE(stage.line->layoutCount(), layouts);
+    QCOMPARE(entered.size(), enters);
+
+    // Not interactive (the overlay): no hover, no clicks.
+    stage.line->setTokensInteractive(false);
+    QCOMPARE(stage.line->hoveredSegment(), -1);
+    QTest::mouseClick(&stage.window, Qt::LeftButton, {}, at(1));
+    QCOMPARE(clicked.size(), 1);
+}
+
+void TestLyricLine::highlightGroupFollowsSpans()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    stage.line->setSegments(tokenSegments());
+    stage.line->setSpans({ { 1, 3, u"g"_s } });
+    const QColor highlight(0, 255, 0);
+    stage.line->setHighlightColor(highlight);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    auto between = [&stage](int segment) {
+        // The top of the row over the token: the background is there, no glyph is.
+        const QRectF box = stage.line->segmentRect(segment);
+        return stage.line->mapToScene(QPointF(box.center().x(), box.top() + 2));
+    };
+
+    // The group is the token and the tokens that share a span with it (the bracket is no token).
+    stage.line->setHighlightSegment(1);
+    QCOMPARE(stage.line->highlightGroup(), (QList<int> { 1, 3 }));
+    QCOMPARE(stage.line->highlightRects().size(), 2);
+    stage.line->setHighlightSegment(0);
+    QCOMPARE(stage.line->highlightGroup(), (QList<int> { 0 }));
+    stage.line->setHighlightSegment(2);
+    QVERIFY(stage.line->highlightGroup().isEmpty());
+
+    stage.line->setHighlightSegment(3);
+    QImage shot = stage.grab();
+    QVERIFY(isColor(shot, between(1), highlight));
+    QVERIFY(isColor(shot, between(3), highlight));
+    QVERIFY(isColor(shot, between(0), Qt::black));
+    // With the marks off the group is still highlighted.
+    stage.line->setMarksVisible(false);
+    shot = stage.grab();
+    QVERIFY(isColor(shot, between(1), highlight));
+    stage.line->setHighlightSegment(-1);
+    shot = stage.grab();
+    QVERIFY(isColor(shot, between(1), Qt::black));
+    QCOMPARE(stage.line->rasterCount(), 1);
 }
 
 QTEST_MAIN(TestLyricLine)
