@@ -250,8 +250,21 @@ void MainView::styleChooser()
 
 void MainView::styleWindow(QQuickWindow *window)
 {
-    m_window = window;
+    if (m_window != window) {
+        if (m_window)
+            disconnect(m_window, &QWindow::visibleChanged, this, &MainView::feedDriverActive);
+        m_window = window;
+        // A hidden window (closed to the tray while the overlay sings) steps no frames.
+        if (m_window)
+            connect(m_window, &QWindow::visibleChanged, this, &MainView::feedDriverActive);
+        feedDriverActive();
+    }
     applyToolkitLook();
+}
+
+void MainView::feedDriverActive()
+{
+    m_driver.setActive(m_screen == stage::Screen::Synced && (!m_window || m_window->isVisible()));
 }
 
 void MainView::applyToolkitLanguage()
@@ -615,7 +628,7 @@ void MainView::updateScreen()
     const stage::Screen next = stage::choose(in);
     if (next != m_screen) {
         m_screen = next;
-        m_driver.setActive(m_screen == stage::Screen::Synced);
+        feedDriverActive();
         Q_EMIT screenChanged();
     } else if (m_screen == stage::Screen::Access) {
         Q_EMIT screenChanged(); // the list of players may have changed

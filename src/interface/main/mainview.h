@@ -244,6 +244,7 @@ private:
     void wire();
     void sendTrayLabels();
     void applyToolkitLook();
+    void feedDriverActive();
     void openWindowChooser();
     void applyToolkitLanguage();
     void updateScreen();
