@@ -19,6 +19,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -100,9 +101,21 @@ QString Program::start()
     // the overlay title); the backend keeps what arrives before the tray and the windows exist.
     m_engine = std::make_unique<QQmlEngine>();
     m_main = m_mainRoot->createWindow(*m_engine);
-    m_overlay = m_overlayRoot->createWindow(*m_engine);
+    // The overlay is hidden at start: its surface is made once the main window has drawn its first frame.
+    m_overlay = m_overlayRoot->createWindow(*m_engine, true);
     if (!m_main || !m_overlay)
         return u"the windows could not be made"_s;
+    auto *overlaySurface = new QTimer(m_overlay);
+    overlaySurface->setSingleShot(true);
+    QObject::connect(overlaySurface, &QTimer::timeout, m_overlay, [overlay = m_overlay, overlaySurface] {
+        Interface::loadSurface(overlay);
+        overlaySurface->deleteLater();
+    });
+    // Should no frame come (a main window never exposed), a second is the longest it waits.
+    overlaySurface->start(1000);
+    QObject::connect(
+        m_main, &QQuickWindow::frameSwapped, overlaySurface, [overlaySurface] { overlaySurface->start(0); },
+        Qt::QueuedConnection);
     m_backend->attachWindows(m_main, m_overlay);
 
     const QString error = m_backend->setUp();

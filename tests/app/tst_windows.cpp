@@ -72,7 +72,12 @@ void TestWindows::mainWindowPolicy()
     QVERIFY(m_main->isVisible());
     QVERIFY(!(m_main->flags() & Qt::FramelessWindowHint));
     QVERIFY(!(m_main->flags() & Qt::WindowStaysOnTopHint));
+#ifdef Q_OS_MACOS
     QCOMPARE(m_main->requestedFormat().alphaBufferSize(), 8);
+#else
+    // Opaque frame, opaque window.
+    QCOMPARE(m_main->requestedFormat().alphaBufferSize(), 0);
+#endif
 }
 
 void TestWindows::overlayWindowPolicy()

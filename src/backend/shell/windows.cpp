@@ -26,7 +26,16 @@ void applyMainPolicy(QWindow *window)
     if (!window)
         return;
     window->setTitle(u"Mabble Vell"_s);
+#ifdef Q_OS_MACOS
+    // The material shows through the frame.
     window->setFormat(alphaFormat(window));
+#else
+    // The frame is opaque here: without an alpha channel every frame's dirty region is not cleared
+    // to transparent first, and the X server blends nothing.
+    QSurfaceFormat format = window->format();
+    format.setAlphaBufferSize(0);
+    window->setFormat(format);
+#endif
     window->resize(1100, 720);
     window->setMinimumSize(QSize(640, 460));
 }

@@ -239,9 +239,22 @@ void MainView::styleChooser()
 
 void MainView::styleWindow(QQuickWindow *window)
 {
-    m_window = window;
-    m_importer.setWindow(window);
+    if (m_window != window) {
+        if (m_window)
+            disconnect(m_window, &QWindow::visibleChanged, this, &MainView::feedDriverActive);
+        m_window = window;
+        m_importer.setWindow(window);
+        // A hidden window (closed to the tray while the overlay sings) steps no frames.
+        if (m_window)
+            connect(m_window, &QWindow::visibleChanged, this, &MainView::feedDriverActive);
+        feedDriverActive();
+    }
     applyToolkitLook();
+}
+
+void MainView::feedDriverActive()
+{
+    m_driver.setActive(m_screen == stage::Screen::Synced && (!m_window || m_window->isVisible()));
 }
 
 void MainView::applyToolkitLanguage()
@@ -450,7 +463,7 @@ void MainView::updateScreen()
     const stage::Screen next = stage::choose(in);
     if (next != m_screen) {
         m_screen = next;
-        m_driver.setActive(m_screen == stage::Screen::Synced);
+        feedDriverActive();
         Q_EMIT screenChanged();
     } else if (m_screen == stage::Screen::Access) {
         Q_EMIT screenChanged(); // the list of players may have changed

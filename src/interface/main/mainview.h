@@ -162,6 +162,7 @@ private:
     void wire();
     void sendTrayLabels();
     void applyToolkitLook();
+    void feedDriverActive();
     void applyToolkitLanguage();
     void updateScreen();
     void updateLines();

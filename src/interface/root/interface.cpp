@@ -83,7 +83,7 @@ void Interface::bootSession()
     m_session->boot();
 }
 
-QQuickWindow *Interface::createWindow(QQmlEngine &engine)
+QQuickWindow *Interface::createWindow(QQmlEngine &engine, bool holdSurface)
 {
     // Warnings of the QML engine are failures of the surface that raised them; both windows
     // share one engine, so each takes those of its own files.
@@ -102,13 +102,20 @@ QQuickWindow *Interface::createWindow(QQmlEngine &engine)
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return nullptr;
     }
-    QObject *object = component.createWithInitialProperties({ { u"root"_s, QVariant::fromValue(this) } });
+    QObject *object = component.createWithInitialProperties(
+        { { u"root"_s, QVariant::fromValue(this) }, { u"holdSurface"_s, holdSurface } });
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         delete object;
     }
     return window;
+}
+
+void Interface::loadSurface(QQuickWindow *window)
+{
+    if (window)
+        QMetaObject::invokeMethod(window, "loadSurface");
 }
 
 bool Interface::openLink(const QString &url, bool newContext, int modifiers)

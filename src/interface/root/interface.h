@@ -75,8 +75,10 @@ public:
     // The main window's root starts the session once, when it is first shown.
     Q_INVOKABLE void bootSession();
 
-    // Makes this window's surface (hidden); nullptr with the QML errors on stderr.
-    QQuickWindow *createWindow(QQmlEngine &engine);
+    // Makes this window's surface (hidden); nullptr with the QML errors on stderr. A held window gets its
+    // surface on loadSurface().
+    QQuickWindow *createWindow(QQmlEngine &engine, bool holdSurface = false);
+    static void loadSurface(QQuickWindow *window);
 
     // Opens an interface link by the click rule of the desktop program; true when it was handed on.
     Q_INVOKABLE bool openLink(const QString &url, bool newContext = true, int modifiers = 0);

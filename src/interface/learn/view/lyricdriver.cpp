@@ -134,6 +134,10 @@ void LyricDriver::setFilling(bool filling)
     if (filling == m_filling)
         return;
     m_filling = filling;
+    if (filling)
+        m_frames.start();
+    else
+        m_frames.stop();
     Q_EMIT fillingChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/timedline.h"
 
+#include <QAbstractAnimation>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,10 +23,9 @@ namespace vell {
 // nothing until told that something changed.
 //
 // The window's view model owns it and feeds it (lines, position source, offset, playing, active) and calls
-// `step()` whenever the position may have jumped (a report, a seek, an offset change). QML runs a frame
-// loop only while `filling`:
-//     FrameAnimation { running: driver.filling; onTriggered: driver.step() }
-// and each line item announces itself with `driver.attachLine(index, item)`.
+// `step()` whenever the position may have jumped (a report, a seek, an offset change). While `filling` it
+// steps on every tick of the animation clock by itself (no script runs per frame), and each line item
+// announces itself with `driver.attachLine(index, item)`.
 class LyricDriver : public QObject
 {
     Q_OBJECT
@@ -71,6 +71,8 @@ public:
     // change by itself (paused, inactive, past the last segment of the last line).
     double nextChangeIn() const { return m_nextChangeIn; }
     bool sleeping() const { return m_wake.isActive(); }
+    // Whether it steps on the animation clock (while filling).
+    bool ticking() const { return m_frames.state() == QAbstractAnimation::Running; }
 
 Q_SIGNALS:
     void currentIndexChanged();
@@ -95,6 +97,23 @@ private:
     std::vector<double> m_progress;
     QList<QPointer<LyricLine>> m_items;
     QTimer m_wake;
+
+    // Endless; every tick of the animation clock (one per display frame) is a step.
+    class Frames : public QAbstractAnimation
+    {
+    public:
+        explicit Frames(LyricDriver *driver)
+            : m_driver(driver)
+        { }
+        int duration() const override { return -1; }
+
+    protected:
+        void updateCurrentTime(int) override { m_driver->step(); }
+
+    private:
+        LyricDriver *m_driver;
+    };
+    Frames m_frames { this };
 };
 
 } // namespace vell

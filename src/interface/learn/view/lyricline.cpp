@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -155,12 +156,42 @@ int edgeAt(double local, int left, int right, double x, double width)
     return std::clamp(int(std::lround(x + local * width)), left, right);
 }
 
+double runFill(double p, double ps, double pl, double from, double to)
+{
+    const double q = partProgress(p, ps, pl);
+    if (to <= from)
+        return q > from ? 1.0 : 0.0;
+    return std::clamp((q - from) / (to - from), 0.0, 1.0);
+}
+
 double runFill(const RunCell &cell, double p)
 {
-    const double q = partProgress(p, cell.ps, cell.pl);
-    if (cell.to <= cell.from)
-        return q > cell.from ? 1.0 : 0.0;
-    return std::clamp((q - cell.from) / (cell.to - cell.from), 0.0, 1.0);
+    return runFill(p, cell.ps, cell.pl, cell.from, cell.to);
+}
+
+// Device-pixel column of the texture's first texel, in item coordinates. Room is left for glyphs that reach
+// past their advance (italics, overhanging accents).
+int textureOrigin(const LyricLayout &layout, double dpr)
+{
+    double minX = 0;
+    for (int i = 0; i < layout.runs.size(); ++i)
+        minX = i == 0 ? layout.runs[i].x : std::min(minX, layout.runs[i].x);
+    return int(std::floor(minX * dpr)) - int(std::ceil(0.25 * layout.pixelSize * dpr));
+}
+
+// Where a run's fill edges fall, as the paint node places them (before clamping to the cell): one key for
+// the base text and one for the reading. A fill that has not started or has ended is a key of its own.
+std::pair<int, int> edgeKeys(const LyricRun &run, double p, int originX, double dpr)
+{
+    const double local = runFill(p, run.ps, run.pl, run.from, run.to);
+    if (local <= 0)
+        return { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() };
+    if (local >= 1)
+        return { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+    const double baseX = run.baseX * dpr - originX;
+    const double rubyX = run.rubyX * dpr - originX;
+    return { int(std::lround(baseX + local * (run.fillWidth * dpr))),
+        int(std::lround(rubyX + local * (run.rubyWidth * dpr))) };
 }
 
 void place(const LineNode &line, QSGImageNode *node, int x0, int x1, int y0, int y1, Band band)
@@ -613,8 +644,33 @@ void LyricLine::updateProgress()
             changed = true;
         }
     }
-    if (changed)
+    // A frame that would move no fill edge by a whole pixel is not asked for.
+    if (changed && (m_fill != Fill::Current || edgesMoved()))
         update();
+}
+
+bool LyricLine::edgesMoved()
+{
+    if (m_layoutDirty || !window())
+        return true;
+    const double dpr = window()->effectiveDevicePixelRatio();
+    const int originX = textureOrigin(m_layout, dpr);
+    const bool fresh
+        = m_edgeSerial != m_rasterSerial || m_edgeDpr != dpr || m_edgeKeys.size() != size_t(m_layout.runs.size());
+    m_edgeSerial = m_rasterSerial;
+    m_edgeDpr = dpr;
+    m_edgeKeys.resize(size_t(m_layout.runs.size()));
+    bool moved = fresh;
+    for (qsizetype i = 0; i < m_layout.runs.size(); ++i) {
+        const LyricRun &run = m_layout.runs[i];
+        const double p = size_t(run.segment) < m_progress.size() ? m_progress[size_t(run.segment)] : 0.0;
+        const std::pair<int, int> keys = edgeKeys(run, p, originX, dpr);
+        if (keys != m_edgeKeys[size_t(i)]) {
+            m_edgeKeys[size_t(i)] = keys;
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 int LyricLine::rowCount()
@@ -744,10 +800,9 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         const LyricLayout &layout = m_layout;
         const std::vector<MarkBar> bars = markBars(layout, m_spans, int(m_segments.size()));
 
-        double minX = 0, maxX = 0, bottom = layout.height;
+        double maxX = 0, bottom = layout.height;
         for (int i = 0; i < layout.runs.size(); ++i) {
             const LyricRun &run = layout.runs[i];
-            minX = i == 0 ? run.x : std::min(minX, run.x);
             maxX = i == 0 ? run.x + run.advance : std::max(maxX, run.x + run.advance);
         }
         for (const MarkBar &bar : bars) {
@@ -756,7 +811,7 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         }
         // Room for glyphs that reach past their advance (italics, overhanging accents).
         const int pad = int(std::ceil(0.25 * layout.pixelSize * dpr));
-        line->originX = int(std::floor(minX * dpr)) - pad;
+        line->originX = textureOrigin(layout, dpr);
         line->width = int(std::ceil(maxX * dpr)) + pad - line->originX;
         line->bandHeight = int(std::ceil(bottom * dpr));
         line->hasMarks = !bars.empty();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vell {
@@ -185,6 +186,8 @@ private:
     void updateProgress();
     void hoverAt(std::optional<QPointF> point);
     QRectF sceneRectOf(int segment);
+    // Whether the current fill edges sit on other device pixels than when last asked.
+    bool edgesMoved();
 
     QList<LyricSegment> m_segments;
     QList<LyricSpan> m_spans;
@@ -206,6 +209,10 @@ private:
     bool m_layoutDirty = true;
     int m_layoutCount = 0;
     quint64 m_rasterSerial = 1; // bumped whenever the texture must be made again
+    // The fill edges of the last frame asked for, per run (see edgesMoved).
+    std::vector<std::pair<int, int>> m_edgeKeys;
+    quint64 m_edgeSerial = 0;
+    double m_edgeDpr = 0;
     std::atomic<int> m_rasterCount { 0 };
     std::vector<double> m_progress; // per segment
 

@@ -16,12 +16,6 @@ Item {
     readonly property int current: synced.driver.currentIndex
     readonly property TipStore tips: synced.view.root.tips
 
-    // One step per display frame while a segment fills; between them the driver sleeps.
-    FrameAnimation {
-        running: synced.visible && synced.driver.filling
-        onTriggered: synced.driver.step()
-    }
-
     // The column glides so that the middle of the line to show (the current one, or the first while none
     // is current) sits at 42 % of the height. Only the lines near the stage exist; the list moves its
     // content as one piece.

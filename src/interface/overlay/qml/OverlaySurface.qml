@@ -18,12 +18,6 @@ Item {
         window: surface.Window.window
     }
 
-    // Display frames only while a syllable fills; the driver sleeps between them.
-    FrameAnimation {
-        running: surface.visible && view.driver.filling
-        onTriggered: view.driver.step()
-    }
-
     Column {
         id: content
         spacing: 6

@@ -108,6 +108,7 @@ void TestLyricDriver::fillsOnlyWhileASegmentFills()
     driver.setPlaying(playing);
     driver.setActive(active);
     QCOMPARE(driver.filling(), filling);
+    QCOMPARE(driver.ticking(), filling);
     // Nothing runs by itself while paused or hidden.
     if (!playing || !active)
         QVERIFY(!driver.sleeping() && driver.nextChangeIn() < 0);
@@ -142,12 +143,19 @@ void TestLyricDriver::sleepsUntilTheNextChange()
     QTRY_VERIFY_WITH_TIMEOUT(driver.filling(), 1000);
     QCOMPARE(filling.count(), 1);
     QCOMPARE(driver.currentIndex(), 0);
+    // Filling, it steps on the animation clock by itself.
+    QVERIFY(driver.ticking());
+    QSignalSpy steps(&driver, &LyricDriver::stepped);
+    clock.position = 10.3;
+    QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 3, 1000);
+    QCOMPARE(driver.time(), 10.3);
 
     // The last line's last segment done: nothing left to wake for.
     clock.position = 20;
     driver.step();
     QVERIFY(!driver.filling());
     QVERIFY(!driver.sleeping());
+    QVERIFY(!driver.ticking());
 }
 
 void TestLyricDriver::writesTheCurrentItemsTime()

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void marksFollowSetting();
     void outlineShadowsUnderText();
     void timeAloneNeitherLaysOutNorRasterises();
+    void noFrameUntilAnEdgeMovesAPixel();
     void onlyTheCurrentLineHasNodesPerRun();
     void rendersAgainInAnotherWindow();
     void fromQml();
@@ -532,6 +533,42 @@ void TestLyricLine::timeAloneNeitherLaysOutNorRasterises()
     stage.line->setWidth(300);
     shot = stage.grab();
     QCOMPARE(stage.line->layoutCount(), layouts + 1);
+}
+
+void TestLyricLine::noFrameUntilAnEdgeMovesAPixel()
+{
+    Stage stage;
+    stage.line->setFont(monoFont(40));
+    // One slow segment: a second of time moves its edge a fraction of its width.
+    stage.line->setSegments(segmentsOf({ block + block + block }, 0, 100));
+    stage.line->setFill(LyricLine::Fill::Current);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QSignalSpy frames(&stage.window, &QQuickWindow::frameSwapped);
+    const vell::LyricRun &run = stage.line->layout().runs[0];
+    const double dpr = stage.window.effectiveDevicePixelRatio();
+    // The edge on a whole device pixel, then nudged by less than half a pixel either way.
+    const double width = run.fillWidth * dpr;
+    const double mid = std::round(run.baseX * dpr + width / 2);
+    auto timeAt = [&](double edge) { return (edge - run.baseX * dpr) / width * 100; };
+    stage.line->setTime(timeAt(mid - 0.25));
+    QVERIFY(frames.wait(2000));
+    QTest::qWait(100); // whatever else was asked for is drawn
+    const int before = int(frames.count());
+    for (int step = 1; step <= 4; ++step) {
+        stage.line->setTime(timeAt(mid - 0.25 + step * 0.1));
+        QTest::qWait(40);
+    }
+    QCOMPARE(stage.line->progress(0), std::round(timeAt(mid + 0.15) * 10) / 1000);
+    QCOMPARE(int(frames.count()), before); // the edge stayed on its pixel: nothing was drawn
+
+    // A whole pixel further the edge moves, and is drawn there.
+    stage.line->setTime(timeAt(mid + 1.2));
+    QVERIFY(frames.wait(2000));
+    const QImage shot = stage.grab();
+    const int edge = int(std::lround(stage.line->x() * dpr + mid + 1));
+    const int y = int((stage.line->y() + stage.line->layout().rows[0].baseline - 12) * dpr);
+    QVERIFY(isDeviceColor(shot, QPoint(edge - 1, y), sung));
+    QVERIFY(isDeviceColor(shot, QPoint(edge, y), unsung));
 }
 
 void TestLyricLine::rendersAgainInAnotherWindow()
