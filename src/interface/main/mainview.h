@@ -99,7 +99,7 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY screenChanged)
     Q_PROPERTY(QString messageBody READ messageBody NOTIFY screenChanged)
     Q_PROPERTY(QVariantList messageButtons READ messageButtons NOTIFY screenChanged)
-    Q_PROPERTY(bool analyzing READ analyzing CONSTANT)
+    Q_PROPERTY(bool analyzing READ analyzing NOTIFY analysisChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY lyricsChanged)
     Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
@@ -171,7 +171,7 @@ public:
     QString messageTitle() const;
     QString messageBody() const;
     QVariantList messageButtons() const;
-    bool analyzing() const { return false; }
+    bool analyzing() const;
     QString plainText() const;
     QVariantList lines() const { return m_lines; }
     int currentIndex() const { return m_driver.currentIndex(); }
@@ -237,6 +237,7 @@ Q_SIGNALS:
     void lyricsChanged();
     void screenChanged();
     void linesChanged();
+    void analysisChanged();
     void currentIndexChanged();
     void chooserChanged();
 
@@ -249,6 +250,7 @@ private:
     void updateScreen();
     void updateLines();
     QList<TimedLine> displayedLines() const;
+    void followAnalysis();
     void updateClock();
     void followOverlay();
     double offset() const;
@@ -271,6 +273,16 @@ private:
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
     QList<TimedLine> m_shown; // what m_lines shows
+    // What the analysis store last checked: the song's ready timed lines (none: reset), their
+    // language, the gloss setting and the member.
+    struct AnalysisInputs {
+        QList<TimedLine> lines;
+        QString lang;
+        QString gloss;
+        QString user;
+        bool operator==(const AnalysisInputs &) const = default;
+    };
+    std::optional<AnalysisInputs> m_analysisInputs;
     LyricDriver m_driver;
     QTimer m_clockWake;
     int m_progressSteps = 1000;

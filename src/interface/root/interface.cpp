@@ -36,8 +36,10 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     , m_deepLinks(new DeepLinkWaiter(bridge, this))
     , m_browserFlows(new BrowserFlows(m_service, bridge, m_deepLinks, m_deployment, this))
 {
-    if (!overlayMode)
+    if (!overlayMode) {
         m_updates = new UpdateStore(bridge, this);
+        m_analysis = new AnalysisStore(m_service, m_session, m_settings, this);
+    }
 #if defined(Q_OS_MACOS)
     const QString platform = u"mac"_s;
 #elif defined(Q_OS_WIN)

@@ -3,6 +3,7 @@
 
 #include "core/deployment.h"
 #include "interface/bridge/bridge.h"
+#include "interface/learn/store/analysisstore.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/updates/updatestore.h"
 
@@ -38,6 +39,8 @@ class Interface : public QObject
     Q_PROPERTY(QString label READ label CONSTANT)
     // The main window's update flow (null in the overlay).
     Q_PROPERTY(vell::UpdateStore *updates READ updates CONSTANT)
+    // The main window's analysis of the song that plays (null in the overlay).
+    Q_PROPERTY(vell::AnalysisStore *analysis READ analysis CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
         QObject *parent = nullptr);
@@ -58,6 +61,7 @@ public:
     SettingsStore *settings() const { return m_settings; }
     NowPlayingStore *nowPlaying() const { return m_nowPlaying; }
     UpdateStore *updates() const { return m_updates; }
+    AnalysisStore *analysis() const { return m_analysis; }
     ServiceClient *service() const { return m_service; }
     SessionStore *session() const { return m_session; }
     ProfileStore *profile() const { return m_profile; }
@@ -83,6 +87,7 @@ private:
     SettingsStore *m_settings;
     NowPlayingStore *m_nowPlaying;
     UpdateStore *m_updates = nullptr;
+    AnalysisStore *m_analysis = nullptr;
     ServiceClient *m_service;
     SessionStore *m_session;
     ProfileStore *m_profile;

@@ -131,6 +131,15 @@ Rectangle {
             onClicked: bar.view.toggleOverlay()
         }
 
+        AnalysisButton {
+            store: bar.view.root.analysis
+            tr: bar.view.tr
+            palette: bar.palette
+            fontFamily: bar.view.uiFamily
+            reducedMotion: bar.view.reducedMotion
+            showLabel: !bar.narrow
+        }
+
         VButton {
             objectName: "displayButton"
             palette: bar.palette
