@@ -64,6 +64,10 @@ public:
     bool denyPairing(const QString &code);
     const QList<Pairing> &pairings() const { return m_pairings; }
 
+    // The analyses the service keeps, by analysis key: those it made and those added here.
+    void addAnalysis(const QString &key, Json analysis);
+    const QHash<QString, Json> &analyses() const { return m_analyses; }
+
     const QList<Envelope> &envelopes() const { return m_envelopes; }
     FakeHttpServer &server() const { return m_server; }
     // Refresh tokens that are valid now (rotated ones are gone).
@@ -88,6 +92,7 @@ private:
     QHash<QString, QString> m_appleTickets; // ticket → challenge
     QList<Pairing> m_pairings;
     QList<Envelope> m_envelopes;
+    QHash<QString, Json> m_analyses;
 };
 
 } // namespace vell::fakes
