@@ -111,6 +111,15 @@ Rectangle {
             text: bar.view.tr.t("top.offline")
         }
 
+        AnalysisButton {
+            store: bar.view.root.analysis
+            tr: bar.view.tr
+            palette: bar.palette
+            fontFamily: bar.view.uiFamily
+            reducedMotion: bar.view.reducedMotion
+            showLabel: !bar.narrow
+        }
+
         VButton {
             palette: bar.palette
             fontFamily: bar.view.uiFamily
@@ -129,15 +138,6 @@ Rectangle {
             on: bar.view.overlayVisible
             tooltip: bar.view.tr.t("top.overlayTitle")
             onClicked: bar.view.toggleOverlay()
-        }
-
-        AnalysisButton {
-            store: bar.view.root.analysis
-            tr: bar.view.tr
-            palette: bar.palette
-            fontFamily: bar.view.uiFamily
-            reducedMotion: bar.view.reducedMotion
-            showLabel: !bar.narrow
         }
 
         VButton {

@@ -17,14 +17,14 @@ T.AbstractButton {
     property bool showLabel: true
     property string tooltip
     property real glyphSize: 16
-    // The glyph turns round and round (work under way).
+    // The glyph turns once every 1.1 s (work under way).
     property bool glyphSpinning: false
     property real spinAngle: 0
     NumberAnimation on spinAngle {
         running: button.glyphSpinning
         from: 0
         to: 360
-        duration: 1400
+        duration: 1100
         loops: Animation.Infinite
     }
     property int buttonHeight: 32
