@@ -7,6 +7,7 @@
 #include "interface/account/accountbridge.h"
 #include "interface/account/sessionstore.h"
 #include "interface/learn/store/analysisstore.h"
+#include "interface/learn/view/lyricline.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/playback/playbackclock.h"
@@ -42,9 +43,10 @@ private Q_SLOTS:
     void noButtonWithoutTimedLines();
 
 private:
-    void play(const QString &title, const QString &artist, double duration);
+    void play(const QString &title, const QString &artist, double duration, double position = 3);
     QQuickItem *button() const;
     bool analysed() const; // some displayed line carries readings
+    double currentLineMiddle() const; // in the window, -1 without a current line
     int serviceRequests() const;
 
     QTemporaryDir m_dir;
@@ -107,14 +109,14 @@ void TestAnalysisWindow::cleanup()
     m_server.reset();
 }
 
-void TestAnalysisWindow::play(const QString &title, const QString &artist, double duration)
+void TestAnalysisWindow::play(const QString &title, const QString &artist, double duration, double position)
 {
     PlayingTrack track;
     track.source = u"music"_s;
     track.title = title;
     track.artist = artist;
     track.duration = duration;
-    track.position = 3;
+    track.position = position;
     track.trackId = title;
     NowPlaying report;
     report.track = track;
@@ -135,6 +137,16 @@ bool TestAnalysisWindow::analysed() const
     return false;
 }
 
+double TestAnalysisWindow::currentLineMiddle() const
+{
+    for (QQuickItem *item : test::lyricLineItems(m_window->contentItem())) {
+        auto *line = qobject_cast<LyricLine *>(item);
+        if (line && line->fill() == LyricLine::Fill::Current && line->isVisible())
+            return line->mapToScene(QPointF(0, line->height() / 2)).y();
+    }
+    return -1;
+}
+
 int TestAnalysisWindow::serviceRequests() const
 {
     const QStringList paths = m_server->paths();
@@ -148,16 +160,20 @@ void TestAnalysisWindow::buttonRunsTheAnalysis()
     QVERIFY(store);
     QTRY_VERIFY(button());
     QVERIFY(!button()->isVisible());
-    play(u"灯台のうた"_s, u"みなとの灯"_s, 52);
+    play(u"灯台のうた"_s, u"みなとの灯"_s, 52, 40.5);
     QTRY_COMPARE(store->status(), u"available"_s);
     QTRY_VERIFY(button()->isVisible());
     QVERIFY(button()->isEnabled());
     QCOMPARE(button()->property("text").toString(), u"AI analysis"_s);
     QVERIFY(!analysed());
+    QTRY_VERIFY(currentLineMiddle() > 0);
+    const double middle = currentLineMiddle();
 
     m_server->delay(u"/api/v1/lyrics/analyze"_s, 300, 1);
     QTest::mouseClick(m_window, Qt::LeftButton, {}, button()->mapToScene(button()->boundingRect().center()).toPoint());
     QCOMPARE(store->status(), u"analyzing"_s);
+    // The song moves on to a line further down: the column glides while the analysis arrives.
+    play(u"灯台のうた"_s, u"みなとの灯"_s, 52, 44.5);
     QVERIFY(m_view->analyzing()); // the stage's sweep
     QCOMPARE(button()->property("text").toString(), u"Analyzing, about 30 s"_s);
     QVERIFY(!button()->isEnabled());
@@ -174,6 +190,8 @@ void TestAnalysisWindow::buttonRunsTheAnalysis()
         for (const QVariant &part : seg.toMap().value(u"parts"_s).toList())
             reading = reading || part.toMap().value(u"ruby"_s).toString() == u"とうだい"_s;
     QVERIFY(reading);
+    // The taller analysed lines are put back in their places once the glide is over.
+    QTRY_VERIFY(std::abs(currentLineMiddle() - middle) <= 1);
 
     // The toggle hides the analysis and keeps it; on again it shows it without a request.
     const int requests = serviceRequests();

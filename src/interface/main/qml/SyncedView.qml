@@ -55,6 +55,12 @@ Item {
     onCurrentChanged: synced.glide(true)
     onHeightChanged: synced.glide(false)
     Component.onCompleted: synced.glide(false)
+    // New lines of the same count (an analysis arrives or is switched off) have other heights: once
+    // the list has made them, the current one goes back to its place.
+    Connections {
+        target: synced.view
+        function onLinesChanged(): void { Qt.callLater(synced.glide, false) }
+    }
 
     NumberAnimation {
         id: slide
