@@ -2,6 +2,7 @@
 // The analysis in the real main window: a signed-in member plays a song of the demo's lyrics
 // service, the top bar offers the analysis, running it through the fake service shows the
 // analysed lines; songs without timed lines get no button.
+#include "fakes/fakeanalysis.h"
 #include "fakes/fakelrclib.h"
 #include "fakes/fakeservice.h"
 #include "interface/account/accountbridge.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void cleanup();
     void buttonRunsTheAnalysis();
     void failedRunShowsItsNotice();
+    void keptAnalysisShowsAtOnce();
     void noButtonWithoutTimedLines_data();
     void noButtonWithoutTimedLines();
 
@@ -77,6 +79,24 @@ void TestAnalysisWindow::init()
     plain["duration"] = 60.0;
     plain["plainLyrics"] = "只有文字\n沒有時間";
     m_lrclib->add(plain);
+    // 64 lines of the Japanese song over three minutes: the current line far down the column.
+    QString lrc;
+    const QStringList texts = { u"白い灯台が 夜の海を照らす"_s, u"波の音だけが 胸の奥で響く"_s,
+        u"遠い船の影 ひとつずつ数えて"_s, u"眠れない夜に 小さな歌を歌う"_s, u"ねえ 聞こえるかな"_s, u"風に乗せた言葉"_s,
+        u"明日の朝には きっと届くはず"_s, u"光よ 回れ 迷う人のために"_s, u"光よ 回れ 帰る道を見せて"_s,
+        u"砂に書いた名前 潮が連れてゆく"_s, u"それでも僕は ここで待っている"_s };
+    for (int i = 0; i < 64; ++i) {
+        const double t = 3 + i * 2.7;
+        lrc += u"[%1:%2]%3\n"_s.arg(int(t / 60), 2, 10, QChar(u'0'))
+                   .arg(std::fmod(t, 60), 5, 'f', 2, QChar(u'0'))
+                   .arg(texts.at(i % texts.size()));
+    }
+    Json long_ = Json::object();
+    long_["trackName"] = "Long Song";
+    long_["artistName"] = "Harbour";
+    long_["duration"] = 180.0;
+    long_["syncedLyrics"] = toStd(lrc);
+    m_lrclib->add(long_);
     QVERIFY(m_server->start());
     m_kv = std::make_unique<KeyValueStore>(m_dir.filePath(u"kv%1.sqlite3"_s.arg(++m_run)));
     const Deployment deployment = Deployment::loopback(m_server->origin());
@@ -211,6 +231,45 @@ void TestAnalysisWindow::buttonRunsTheAnalysis()
     m_root->settings()->set(u"gloss"_s, u"en"_s);
     QTRY_COMPARE(store->status(), u"ready"_s); // found by its key this time
     QTRY_VERIFY(analysed());
+}
+
+void TestAnalysisWindow::keptAnalysisShowsAtOnce()
+{
+    // Plain first: where the current line sits, and the key the service keeps analyses under.
+    play(u"Long Song"_s, u"Harbour"_s, 180, 66.5);
+    QTRY_COMPARE(m_root->analysis()->status(), u"available"_s);
+    QTRY_VERIFY(currentLineMiddle() > 0);
+    const double middle = currentLineMiddle();
+    const AnalysisStore::State plain = m_root->analysis()->state();
+    m_service->addAnalysis(plain.key, fakes::sketchAnalysis(plain.lang, u"en"_s, plain.lines));
+    play(u"No Such Song"_s, u"Nobody"_s, 61);
+    QTRY_COMPARE(m_root->analysis()->status(), u"idle"_s);
+
+    // When the song comes back its analysis shows as soon as its lyrics do, the current line in
+    // its place.
+    play(u"Long Song"_s, u"Harbour"_s, 180, 66.5);
+    QTRY_COMPARE(m_root->analysis()->status(), u"ready"_s);
+    QTRY_VERIFY(analysed());
+    QTRY_VERIFY(std::abs(currentLineMiddle() - middle) <= 1);
+
+    // A new start of the window, the session from the credential store: the same, at once.
+    delete m_window;
+    m_engine.reset();
+    m_root = std::make_unique<Interface>(m_bridge.get(), m_kv.get(), false, Deployment::loopback(m_server->origin()));
+    m_engine = std::make_unique<QQmlEngine>();
+    m_window = m_root->createWindow(*m_engine);
+    m_window->resize(1100, 720);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_view = m_window->findChild<MainView *>();
+    QTRY_VERIFY(button());
+    m_server->clearRequests();
+    play(u"Long Song"_s, u"Harbour"_s, 180, 66.5);
+    QTRY_COMPARE(m_root->analysis()->status(), u"ready"_s);
+    QTRY_VERIFY(analysed());
+    QTRY_VERIFY(std::abs(currentLineMiddle() - middle) <= 1);
+    // Found by its key: no run, one lookup.
+    QCOMPARE(serviceRequests(), 1);
 }
 
 void TestAnalysisWindow::failedRunShowsItsNotice()
