@@ -35,7 +35,9 @@ Item {
             item = column.itemAtIndex(index)
             animate = false
         }
-        if (!item)
+        // A line not laid out yet has no height: placing the column by it sends the list making and
+        // dropping lines without end. Its height, once known, calls this again.
+        if (!item || item.height <= 0)
             return
         const to = Math.round(item.y + item.height / 2 - 0.42 * synced.height)
         if (!animate || synced.view.reducedMotion) {
