@@ -231,6 +231,119 @@ void BM_DemoLineAnalysed(benchmark::State &state)
 }
 BENCHMARK(BM_DemoLineAnalysed);
 
+// The whole demo song sung at 60 frames per second, plain or analysed (the sample's tokens,
+// readings and marks on every line): each line laid out once, the current one filled frame by
+// frame, the one before set to sung at each line change. One iteration sings the song once.
+struct SongFixture {
+    explicit SongFixture(bool analysed)
+    {
+        QList<vell::TimedLine> timed = vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines);
+        if (analysed)
+            timed = vell::mergeAnalysis(timed, vell::sampleAnalysis());
+        window.resize(1100, 800);
+        QFont font(u"Noto Sans CJK JP"_s);
+        font.setPixelSize(44);
+        font.setWeight(QFont::Bold);
+        for (const vell::TimedLine &l : timed) {
+            QList<vell::LyricSegment> segs;
+            for (const vell::TimedSeg &seg : l.segs) {
+                vell::LyricSegment out { seg.text, seg.a, seg.b, {} };
+                for (const vell::PlacedPart &p : vell::segmentParts(seg))
+                    out.parts.append({ p.text, p.ruby, p.ps, p.pl });
+                segs.append(out);
+            }
+            QList<vell::LyricSpan> spans;
+            for (const vell::Span &span : l.spans)
+                spans.append({ span.a, span.b, span.k });
+            auto *line = new FrameLine(window.contentItem());
+            line->setFont(font);
+            line->setWidth(1000);
+            line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
+            line->setSegments(segs);
+            line->setSpans(spans);
+            lines.append({ line, nullptr, l.start, l.end });
+        }
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window was never exposed");
+        for (Line &l : lines) {
+            l.item->layout();
+            l.node = l.item->frame(nullptr);
+        }
+    }
+    ~SongFixture()
+    {
+        for (Line &l : lines)
+            delete l.node;
+    }
+    struct Line {
+        FrameLine *item;
+        QSGNode *node;
+        double start, end;
+    };
+    QQuickWindow window;
+    QList<Line> lines;
+};
+
+SongFixture *plainSong = nullptr;
+SongFixture *analysedSong = nullptr;
+
+void songFrames(benchmark::State &state, SongFixture *f)
+{
+    int layouts = 0, rasters = 0;
+    for (const SongFixture::Line &l : f->lines) {
+        layouts -= l.item->layoutCount();
+        rasters -= l.item->rasterCount();
+    }
+    const double from = f->lines.first().start;
+    const double to = f->lines.last().end;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (SongFixture::Line &l : f->lines) {
+            l.item->setFill(vell::LyricLine::Fill::Future);
+            l.node = l.item->frame(l.node);
+        }
+        qsizetype current = -1;
+        for (double t = from; t < to; t += 1.0 / 60.0, ++frames) {
+            qsizetype now = current;
+            while (now + 1 < f->lines.size() && f->lines.at(now + 1).start <= t)
+                ++now;
+            if (now != current) {
+                if (current >= 0) {
+                    SongFixture::Line &before = f->lines[current];
+                    before.item->setFill(vell::LyricLine::Fill::Past);
+                    before.node = before.item->frame(before.node);
+                }
+                f->lines[now].item->setFill(vell::LyricLine::Fill::Current);
+                current = now;
+            }
+            SongFixture::Line &line = f->lines[current];
+            line.item->setTime(t);
+            line.node = line.item->frame(line.node);
+            benchmark::DoNotOptimize(line.node);
+        }
+    }
+    for (const SongFixture::Line &l : f->lines) {
+        layouts += l.item->layoutCount();
+        rasters += l.item->rasterCount();
+    }
+    state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
+    state.counters["layouts"] = layouts;
+    state.counters["rasters"] = rasters;
+}
+
+void BM_DemoSongPlain(benchmark::State &state)
+{
+    songFrames(state, plainSong);
+}
+BENCHMARK(BM_DemoSongPlain)->Unit(benchmark::kMillisecond);
+
+void BM_DemoSongAnalysed(benchmark::State &state)
+{
+    songFrames(state, analysedSong);
+}
+BENCHMARK(BM_DemoSongAnalysed)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,9 +358,14 @@ int main(int argc, char **argv)
     DemoFixture analysed(true);
     plainDemo = &plain;
     analysedDemo = &analysed;
+    SongFixture plainWhole(false);
+    SongFixture analysedWhole(true);
+    plainSong = &plainWhole;
+    analysedSong = &analysedWhole;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     plainDemo = analysedDemo = nullptr;
+    plainSong = analysedSong = nullptr;
     fixture = nullptr;
     return 0;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fakes/fakeservice.h"
 
+#include "fakes/fakeanalysis.h"
+#include "interface/learn/analysiskey.h"
 #include "interface/learn/cards/cardstore.h"
 
 #include <QCryptographicHash>
@@ -184,21 +186,38 @@ FakeService::FakeService(FakeHttpServer &server)
         return FakeResponse::json(reply);
     });
 
-    server.routePrefix("GET", api + u"/lyrics/analysis/"_s, [this](const FakeRequest &r) {
+    server.routePrefix("GET", api + u"/lyrics/analysis/"_s, [this, api](const FakeRequest &r) {
         if (!bearerEmail(r))
             return error(401, u"unauthorized"_s, u"Missing or expired access token"_s);
-        return error(404, u"not_found"_s, u"No analysis for this key"_s);
+        const auto it = m_analyses.constFind(r.path.mid(api.size() + 17));
+        if (it == m_analyses.cend())
+            return error(404, u"not_found"_s, u"No analysis for this key"_s);
+        Json reply = Json::object();
+        reply["analysis"] = *it;
+        return FakeResponse::json(reply);
     });
+    // Analyses the lines and keeps the result under the key a client computes for them.
     server.route("POST", api + u"/lyrics/analyze"_s, [this](const FakeRequest &r) {
         if (!bearerEmail(r))
             return error(401, u"unauthorized"_s, u"Missing or expired access token"_s);
         const Json body = bodyOf(r);
-        if (!body.contains("lines") || !body["lines"].is_array())
-            return error(400, u"invalid_request"_s, u"lines must be a list"_s);
+        const Json lines = body.value("lines", Json(nullptr));
+        if (!lines.is_array() || lines.empty() || !body.value("lang", Json(nullptr)).is_string()
+            || !body.value("gloss", Json(nullptr)).is_string())
+            return error(400, u"invalid_request"_s, u"lang, gloss and lines are required"_s);
+        QStringList texts;
+        for (const Json &line : lines) {
+            if (!line.is_string())
+                return error(400, u"invalid_request"_s, u"lines must be texts"_s);
+            texts << fromStd(line.get<std::string>());
+        }
+        const QString lang = stringAt(body, "lang");
+        const QString gloss = stringAt(body, "gloss");
+        const QString key = analysisKey(lang, gloss, texts);
+        m_analyses.insert(key, sketchAnalysis(lang, gloss, texts));
         Json reply = Json::object();
-        reply["analysis"] = Json::object();
-        reply["analysis"]["lang"] = body.value("lang", "");
-        reply["analysis"]["lines"] = Json::array();
+        reply["analysis"] = m_analyses.value(key);
+        reply["key"] = toStd(key);
         return FakeResponse::json(reply);
     });
     server.route("GET", api + u"/lyrics/decks"_s, [this](const FakeRequest &r) {
@@ -445,6 +464,11 @@ std::optional<QString> FakeService::bearerEmail(const FakeRequest &request) cons
     if (!claims.is_object() || claims.value("exp", qint64(0)) <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
     return *it;
+}
+
+void FakeService::addAnalysis(const QString &key, Json analysis)
+{
+    m_analyses.insert(key, std::move(analysis));
 }
 
 FakeResponse FakeService::grantFor(const QString &email)

@@ -73,6 +73,10 @@ public:
     bool denyPairing(const QString &code);
     const QList<Pairing> &pairings() const { return m_pairings; }
 
+    // The analyses the service keeps, by analysis key: those it made and those added here.
+    void addAnalysis(const QString &key, Json analysis);
+    const QHash<QString, Json> &analyses() const { return m_analyses; }
+
     const QList<Envelope> &envelopes() const { return m_envelopes; }
     // The member's decks, in the service's order. The demo member starts with one deck that holds no
     // lyric cards; other members with none.
@@ -108,6 +112,7 @@ private:
     QHash<QString, QList<Deck>> m_decks; // e-mail → decks
     QList<Json> m_cardRequests;
     int m_nextDeck = 1;
+    QHash<QString, Json> m_analyses;
 };
 
 } // namespace vell::fakes

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fake-service [SONGS.json] [--port N]: the whole loopback deployment on 127.0.0.1: the member
-// service, Google's two endpoints, the error-report ingest and, with SONGS.json, the lyrics
-// service. Prints the port, then one line per pairing started and per report received.
+// fake-service [SONGS.json] [--port N] [--analysis-ms MS]: the whole loopback deployment on
+// 127.0.0.1: the member service, Google's two endpoints, the error-report ingest and, with
+// SONGS.json, the lyrics service. An analysis takes MS milliseconds (default 3000), so that the
+// window's working look shows as with the real service. Prints the port, then one line per
+// pairing started and per report received.
 #include "fakes/fakelrclib.h"
 #include "fakes/fakeservice.h"
 
@@ -17,12 +19,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const char *usage = "usage: fake-service [SONGS.json] [--port N]\n";
+    const char *usage = "usage: fake-service [SONGS.json] [--port N] [--analysis-ms MS]\n";
     quint16 port = 0;
-    if (const qsizetype i = args.indexOf(u"--port"_s); i >= 0) {
+    int analysisMs = 3000;
+    for (const QString &option : { u"--port"_s, u"--analysis-ms"_s }) {
+        const qsizetype i = args.indexOf(option);
+        if (i < 0)
+            continue;
         bool ok = false;
-        port = args.value(i + 1).toUShort(&ok);
-        if (!ok) {
+        if (option == u"--port")
+            port = args.value(i + 1).toUShort(&ok);
+        else
+            analysisMs = args.value(i + 1).toInt(&ok);
+        if (!ok || analysisMs < 0) {
             std::fputs(usage, stderr);
             return 2;
         }
@@ -46,6 +55,8 @@ int main(int argc, char **argv)
         }
     }
     vell::fakes::FakeService service(server);
+    if (analysisMs > 0)
+        server.delay(u"/api/v1/lyrics/analyze"_s, analysisMs);
     if (server.start(port) == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return 1;

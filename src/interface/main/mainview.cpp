@@ -6,9 +6,8 @@
 #include "interface/assets/fonts.h"
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
-#include "interface/learn/analysiskey.h"
+#include "interface/learn/store/analysisstore.h"
 #include "interface/learn/store/mergeanalysis.h"
-#include "interface/learn/store/sampleanalysis.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
@@ -103,6 +102,8 @@ void MainView::wire()
     connect(settings->palette(), &ThemePalette::changed, this, &MainView::applyToolkitLook);
     connect(settings, &SettingsStore::changed, this, [this](const Settings &now, const Settings &before) {
         Q_EMIT lookChanged();
+        if (now.gloss != before.gloss)
+            followAnalysis();
         if (now.analysisOn != before.analysisOn || now.gloss != before.gloss)
             updateLines();
         if (now.offsets != before.offsets)
@@ -116,6 +117,7 @@ void MainView::wire()
             m_followedSong = key;
             if (m_frameShown && nowPlaying->state().track)
                 m_lyrics->load(*nowPlaying->state().track);
+            followAnalysis();
             updateLines();
             Q_EMIT lyricsChanged();
         }
@@ -124,6 +126,7 @@ void MainView::wire()
     });
     connect(m_lyrics.get(), &LyricsStore::changed, this, [this] {
         updateScreen();
+        followAnalysis();
         updateLines();
         Q_EMIT lyricsChanged();
         tick();
@@ -131,6 +134,17 @@ void MainView::wire()
     connect(m_root->session(), &SessionStore::changed, this, &MainView::sessionChanged);
     if (TipStore *tips = m_root->tips())
         connect(&m_driver, &LyricDriver::currentIndexChanged, tips, &TipStore::leave);
+    if (AnalysisStore *analysis = m_root->analysis()) {
+        connect(analysis, &AnalysisStore::changed, this, [this] {
+            Q_EMIT analysisChanged();
+            updateLines();
+        });
+        connect(analysis, &AnalysisStore::failed, this,
+            [this](const QString &noticeKey) { m_notices.show(tr()->t(noticeKey), u"error"_s); });
+        // A member who signs in gets the lookup that was refused without them.
+        connect(m_root->session(), &SessionStore::userIdChanged, this, &MainView::followAnalysis);
+        followAnalysis();
+    }
     sendTrayLabels();
     applyToolkitLook();
     applyToolkitLanguage();
@@ -567,20 +581,46 @@ QString MainView::plainText() const
     return m_lyrics->state().plain->join(u'\n');
 }
 
-// The lines as the stage shows them: analysed when an analysis is at hand and analyses are on. Until
-// the analysis store lands only the demo's sample is at hand, found by its key like any other.
+bool MainView::analyzing() const
+{
+    return m_root && m_root->analysis() && m_root->analysis()->analyzing();
+}
+
+// The analysis store follows the song's ready timed lines, their language, the gloss setting and
+// the member; anything else (no song, loading, plain or instrumental lyrics, none found) resets it.
+void MainView::followAnalysis()
+{
+    AnalysisStore *analysis = m_root ? m_root->analysis() : nullptr;
+    if (!analysis || !m_lyrics)
+        return;
+    AnalysisInputs inputs;
+    const LyricsStore::State &ls = m_lyrics->state();
+    if (lyricsAreForThisSong() && ls.status == u"ready" && ls.timed && !ls.timed->isEmpty()) {
+        inputs.lines = *ls.timed;
+        inputs.lang = ls.lang;
+        inputs.gloss = m_root->settings()->state().gloss;
+        inputs.user = m_root->session()->userId();
+    }
+    if (m_analysisInputs == inputs)
+        return;
+    m_analysisInputs = inputs;
+    if (inputs.lines.isEmpty())
+        analysis->reset();
+    else
+        analysis->check(inputs.lang, inputs.lines);
+}
+
+// The lines as the stage shows them: analysed while an analysis is ready and analyses are on.
 QList<TimedLine> MainView::displayedLines() const
 {
     if (!lyricsAreForThisSong() || !m_lyrics->state().timed)
         return {};
     const QList<TimedLine> &timed = *m_lyrics->state().timed;
-    const Settings &settings = m_root->settings()->state();
-    if (!settings.analysisOn || timed.isEmpty())
+    const AnalysisStore *analysis = m_root->analysis();
+    if (!m_root->settings()->state().analysisOn || timed.isEmpty() || !analysis || analysis->status() != u"ready"
+        || !analysis->state().analysis)
         return timed;
-    const QString key = analysisKey(m_lyrics->state().lang, settings.gloss, prepareAnalysisLines(timed));
-    if (const std::optional<Analysis> analysis = sampleAnalysisFor(key))
-        return mergeAnalysis(timed, *analysis);
-    return timed;
+    return mergeAnalysis(timed, *analysis->state().analysis);
 }
 
 void MainView::updateLines()

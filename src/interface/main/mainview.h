@@ -76,7 +76,7 @@ class MainView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY screenChanged)
     Q_PROPERTY(QString messageBody READ messageBody NOTIFY screenChanged)
     Q_PROPERTY(QVariantList messageButtons READ messageButtons NOTIFY screenChanged)
-    Q_PROPERTY(bool analyzing READ analyzing CONSTANT)
+    Q_PROPERTY(bool analyzing READ analyzing NOTIFY analysisChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY lyricsChanged)
     Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
@@ -119,7 +119,7 @@ public:
     QString messageTitle() const;
     QString messageBody() const;
     QVariantList messageButtons() const;
-    bool analyzing() const { return false; }
+    bool analyzing() const;
     QString plainText() const;
     QVariantList lines() const { return m_lines; }
     int currentIndex() const { return m_driver.currentIndex(); }
@@ -156,6 +156,7 @@ Q_SIGNALS:
     void lyricsChanged();
     void screenChanged();
     void linesChanged();
+    void analysisChanged();
     void currentIndexChanged();
 
 private:
@@ -167,6 +168,7 @@ private:
     void updateScreen();
     void updateLines();
     QList<TimedLine> displayedLines() const;
+    void followAnalysis();
     double offset() const;
     bool playing() const;
     QString messageText(const QString &part) const;
@@ -184,6 +186,16 @@ private:
     stage::Screen m_screen = stage::Screen::Empty;
     QVariantList m_lines;
     QList<TimedLine> m_shown; // what m_lines shows
+    // What the analysis store last checked: the song's ready timed lines (none: reset), their
+    // language, the gloss setting and the member.
+    struct AnalysisInputs {
+        QList<TimedLine> lines;
+        QString lang;
+        QString gloss;
+        QString user;
+        bool operator==(const AnalysisInputs &) const = default;
+    };
+    std::optional<AnalysisInputs> m_analysisInputs;
     LyricDriver m_driver;
     bool m_frameShown = false;
     std::unique_ptr<OverlayLink> m_overlayLink;

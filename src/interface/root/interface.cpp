@@ -42,6 +42,7 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
         m_cards = new CardStore(m_service, m_session, store, this);
         // Decks belong to the member; the cards saved here and the chosen decks stay with the desktop.
         connect(m_session, &SessionStore::userIdChanged, m_cards, &CardStore::forgetDecks);
+        m_analysis = new AnalysisStore(m_service, m_session, m_settings, this);
     }
 #if defined(Q_OS_MACOS)
     const QString platform = u"mac"_s;

@@ -4,6 +4,7 @@
 #include "core/deployment.h"
 #include "interface/bridge/bridge.h"
 #include "interface/learn/cards/cardstore.h"
+#include "interface/learn/store/analysisstore.h"
 #include "interface/learn/view/tipstore.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/updates/updatestore.h"
@@ -43,6 +44,8 @@ class Interface : public QObject
     // The main window's word tip and cards (null in the overlay).
     Q_PROPERTY(vell::TipStore *tips READ tips CONSTANT)
     Q_PROPERTY(vell::CardStore *cards READ cards CONSTANT)
+    // The main window's analysis of the song that plays (null in the overlay).
+    Q_PROPERTY(vell::AnalysisStore *analysis READ analysis CONSTANT)
 public:
     Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Deployment deployment = Deployment::production(),
         QObject *parent = nullptr);
@@ -65,6 +68,7 @@ public:
     UpdateStore *updates() const { return m_updates; }
     TipStore *tips() const { return m_tips; }
     CardStore *cards() const { return m_cards; }
+    AnalysisStore *analysis() const { return m_analysis; }
     ServiceClient *service() const { return m_service; }
     SessionStore *session() const { return m_session; }
     ProfileStore *profile() const { return m_profile; }
@@ -94,6 +98,7 @@ private:
     UpdateStore *m_updates = nullptr;
     TipStore *m_tips = nullptr;
     CardStore *m_cards = nullptr;
+    AnalysisStore *m_analysis = nullptr;
     ServiceClient *m_service;
     SessionStore *m_session;
     ProfileStore *m_profile;

@@ -7,6 +7,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vell_RootPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_LearnStorePlugin)
 Q_IMPORT_QML_PLUGIN(Vell_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_LearnPlugin)
 Q_IMPORT_QML_PLUGIN(Vell_MainPlugin)

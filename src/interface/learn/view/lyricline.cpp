@@ -754,6 +754,14 @@ void LyricLine::updatePolish()
     ensureLayout();
 }
 
+void LyricLine::componentComplete()
+{
+    QQuickItem::componentComplete();
+    // Its height known as soon as it is made: a list that places lines by their heights places a
+    // new one right, instead of at no height until the next frame.
+    ensureLayout();
+}
+
 void LyricLine::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);

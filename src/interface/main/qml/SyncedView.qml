@@ -30,7 +30,9 @@ Item {
             item = column.itemAtIndex(index)
             animate = false
         }
-        if (!item)
+        // A line not laid out yet has no height: placing the column by it sends the list making and
+        // dropping lines without end. Its height, once known, calls this again.
+        if (!item || item.height <= 0)
             return
         const to = Math.round(item.y + item.height / 2 - 0.42 * synced.height)
         if (!animate || synced.view.reducedMotion) {
@@ -50,6 +52,12 @@ Item {
     onCurrentChanged: synced.glide(true)
     onHeightChanged: synced.glide(false)
     Component.onCompleted: synced.glide(false)
+    // New lines of the same count (an analysis arrives or is switched off) have other heights: once
+    // the list has made them, the current one goes back to its place.
+    Connections {
+        target: synced.view
+        function onLinesChanged(): void { Qt.callLater(synced.glide, false) }
+    }
 
     NumberAnimation {
         id: slide

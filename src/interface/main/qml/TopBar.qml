@@ -117,6 +117,15 @@ Rectangle {
             text: bar.model.tr.t("top.offline")
         }
 
+        AnalysisButton {
+            store: bar.view.root.analysis
+            tr: bar.view.tr
+            palette: bar.palette
+            fontFamily: bar.view.uiFamily
+            reducedMotion: bar.view.reducedMotion
+            showLabel: !bar.narrow
+        }
+
         VButton {
             palette: bar.palette
             fontFamily: bar.model.uiFamily

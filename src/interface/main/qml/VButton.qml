@@ -17,6 +17,16 @@ T.AbstractButton {
     property bool showLabel: true
     property string tooltip
     property real glyphSize: 16
+    // The glyph turns once every 1.1 s (work under way).
+    property bool glyphSpinning: false
+    property real spinAngle: 0
+    NumberAnimation on spinAngle {
+        running: button.glyphSpinning
+        from: 0
+        to: 360
+        duration: 1100
+        loops: Animation.Infinite
+    }
     property int buttonHeight: 32
     property string fontFamily: "Geist Variable"
 
@@ -80,6 +90,7 @@ T.AbstractButton {
                 name: button.glyph
                 size: button.glyphSize
                 color: button.primary ? button.palette.onAccent : button.palette.text
+                rotation: button.glyphSpinning ? button.spinAngle : 0
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -618,6 +618,9 @@ void TestLyricLine::fromQml()
     QVERIFY2(object, qPrintable(component.errorString()));
     auto *line = qobject_cast<LyricLine *>(object.get());
     QVERIFY(line);
+    // Laid out once, as it is made: a list places a new line by its height before any frame.
+    QCOMPARE(line->layoutCount(), 1);
+    QVERIFY(line->implicitHeight() > 0);
     QCOMPARE(line->segmentList().size(), 2);
     const LyricSegment &first = line->segmentList()[0];
     QCOMPARE(first.parts.size(), 2);
