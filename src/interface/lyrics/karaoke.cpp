@@ -178,34 +178,34 @@ inline double cjkWeight(char32_t c)
 
 // A display unit as a range of UTF-16 code units of its text.
 struct UnitSpan {
-    qsizetype begin;
-    qsizetype end;
+    const QChar *begin;
+    const QChar *end;
     double weight;
 };
 
-using UnitSpans = QVarLengthArray<UnitSpan, 48>;
+// Room for the units of a text: never more than its code units (one more for an empty text).
+using UnitSpans = QVarLengthArray<UnitSpan, 64>;
 
-// `total`, when given, receives the sum of the weights, added in order.
-UnitSpans unitSpans(QStringView text, double *total = nullptr)
+// Writes the units of [p, end) to `spans`, which has room for one per code unit, and returns how
+// many there are; `total` receives the sum of the weights, added in order. No call and no check
+// of room on the common paths: this runs for every character of every song loaded.
+qsizetype scanUnits(const QChar *p, const QChar *const end, UnitSpan *const spans, double *total)
 {
-    UnitSpans spans;
     double sum = 0;
     const std::array<Latin1Info, 256> &latin1 = latin1Table();
-    const QChar *const base = text.data();
-    const QChar *p = base;
-    const QChar *const end = p + text.size();
+    UnitSpan *last = spans - 1; // the unit being extended
     bool inRun = false; // inside a run of non-CJK word characters
     RunWeigher run;
     auto closeRun = [&] {
         if (inRun) {
             const double w = run.weight();
-            spans.last().weight = w;
+            last->weight = w;
             sum += w;
             inRun = false;
         }
     };
     while (p != end) {
-        const qsizetype at = p - base;
+        const QChar *const at = p;
         if (const char16_t u = p->unicode(); u < 0x100) {
             // Latin-1, most of every Latin line: a run of word characters in one tight loop.
             Latin1Info info = latin1[u];
@@ -213,41 +213,49 @@ UnitSpans unitSpans(QStringView text, double *total = nullptr)
                 if (!inRun) {
                     inRun = true;
                     run = RunWeigher();
-                    spans.append({ at, at, 0 });
+                    *++last = { at, at, 0 };
                 }
                 run.addLatin1Run(p, end, latin1, info);
             } else {
                 closeRun();
-                if (spans.isEmpty())
-                    spans.append({ at, at, 0 });
+                if (last < spans)
+                    *++last = { at, at, 0 };
                 ++p;
             }
-            spans.last().end = p - base;
+            last->end = p;
             continue;
         }
         const char32_t c = nextCodePoint(p, end);
-        const qsizetype after = p - base;
         if (const double w = cjkWeight(c); w >= 0) {
             closeRun();
-            spans.append({ at, after, w });
+            *++last = { at, p, w };
             sum += w;
         } else if (wordChar(c)) {
             if (!inRun) {
                 inRun = true;
                 run = RunWeigher();
-                spans.append({ at, after, 0 });
+                *++last = { at, p, 0 };
             }
             run.add(c);
-            spans.last().end = after;
+            last->end = p;
         } else {
             // Blanks and punctuation ride on the unit before them.
             closeRun();
-            if (spans.isEmpty())
-                spans.append({ at, after, 0 });
-            spans.last().end = after;
+            if (last < spans)
+                *++last = { at, p, 0 };
+            last->end = p;
         }
     }
     closeRun();
+    *total = sum;
+    return (last + 1) - spans;
+}
+
+UnitSpans unitSpans(QStringView text, double *total = nullptr)
+{
+    UnitSpans spans(std::max<qsizetype>(1, text.size()));
+    double sum = 0;
+    spans.resize(scanUnits(text.data(), text.data() + text.size(), spans.data(), &sum));
     if (total)
         *total = sum;
     return spans;
@@ -295,14 +303,19 @@ inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar 
     return pool.make(b, e);
 }
 
+// Lists of segments are allocated at their size, not grown.
+inline TimedSeg *allocateSegs(QList<TimedSeg> &segs, qsizetype n)
+{
+    segs = QList<TimedSeg>(n);
+    return segs.data();
+}
+
 void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
 {
     out.start = line.t;
-    out.text = line.text;
     const QList<LrcWord> &words = *line.words;
     const qsizetype n = words.size();
-    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
-    TimedSeg *const segs = out.segs.data();
+    TimedSeg *const segs = allocateSegs(out.segs, n);
     for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -319,34 +332,31 @@ void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
     out.end = segs[n - 1].b;
 }
 
-void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double s)
+void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine &out, const LrcLine &line, double s)
 {
+    const QChar *const text = line.text.constData();
+    const qsizetype size = line.text.size();
+    if (spans.size() < size)
+        spans.resize(size); // one unit per code unit at most; never shrunk between lines
     double total = 0;
-    UnitSpans spans = unitSpans(line.text, &total);
+    const qsizetype n = scanUnits(text, text + size, spans.data(), &total);
     if (total == 0) {
-        for (UnitSpan &u : spans)
-            u.weight = 1;
-        total = double(spans.size());
+        for (qsizetype k = 0; k < n; ++k)
+            spans[k].weight = 1;
+        total = double(n);
     }
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
     out.start = start;
     out.end = d;
-    out.text = line.text;
-    const qsizetype n = spans.size();
+    TimedSeg *const segs = allocateSegs(out.segs, n);
     if (n == 1) {
-        out.segs = QList<TimedSeg>(1);
-        TimedSeg &seg = out.segs.first();
-        seg.text = line.text;
-        seg.a = start;
-        seg.b = d;
+        segs->text = line.text;
+        segs->a = start;
+        segs->b = d;
         return;
     }
-    // Sized once and filled in place: this runs for every line of every song loaded.
-    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
-    TimedSeg *const segs = out.segs.data();
-    const QChar *const text = line.text.constData();
     const char16_t *const singles = singleUnitTexts();
     // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
     // unit's end is the next one's start, computed once.
@@ -356,7 +366,7 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        segs[k].text = segmentText(pool, singles, text + u.begin, text + u.end);
+        segs[k].text = segmentText(pool, singles, u.begin, u.end);
         segs[k].a = a;
         segs[k].b = std::max(a, b);
         a = b;
@@ -417,7 +427,7 @@ QList<DisplayUnit> displayUnits(QStringView text)
     QList<DisplayUnit> units;
     units.reserve(spans.size());
     for (const UnitSpan &u : spans)
-        units.append({ text.sliced(u.begin, u.end - u.begin).toString(), u.weight });
+        units.append({ QStringView(u.begin, u.end).toString(), u.weight });
     return units;
 }
 
@@ -431,11 +441,13 @@ double textWeight(QStringView text)
 
 QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
 {
-    QList<TimedLine> out;
-    out.reserve(lines.size());
+    // Made in place in storage of the input's size (timed lines are never more than the parsed
+    // ones), then handed to the list.
+    QArrayDataPointer<TimedLine> made(QTypedArrayData<TimedLine>::allocate(lines.size()));
     const bool sorted
         = std::is_sorted(lines.cbegin(), lines.cend(), [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; });
     TextPool pool;
+    UnitSpans spans;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
@@ -447,11 +459,13 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
         while (next < lines.size() && !(lines[next].t > line.t + sameTimeTolerance))
             ++next;
         const double s = hardEnd(lines, i, next);
-        TimedLine &timed = out.emplaceBack();
+        // The text is shared with the parsed line.
+        TimedLine &timed = *new (made.end()) TimedLine { 0, 0, line.text, {} };
+        ++made.size;
         if (line.words && !line.words->isEmpty())
             wordTimedLine(timed, line, s);
         else
-            plainTimedLine(pool, timed, line, s);
+            plainTimedLine(pool, spans, timed, line, s);
         // Later lines at the same time would never be current: files put a translation there,
         // after the sung line. They ride on it; a repeat of the sung text is no translation.
         QString &tr = timed.tr;
@@ -464,7 +478,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
             tr += text;
         }
     }
-    return out;
+    return QList<TimedLine>(std::move(made));
 }
 
 } // namespace vell
