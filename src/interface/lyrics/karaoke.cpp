@@ -70,22 +70,21 @@ class RunWeigher
 public:
     // The Latin-1 word characters from p on, the first of them classed as `info`, in registers.
     // Leaves p after the last of them.
-    void addLatin1Run(const QChar *&p, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
+    void addLatin1Run(const QChar *&at, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
     {
-        const QChar *const from = p;
-        qsizetype kept = m_kept;
+        const QChar *const from = at;
+        const QChar *p = at; // a local, so that it stays in a register
+        qsizetype notKept = 0;
         int groups = m_groups;
         bool inVowels = m_inVowels;
-        char32_t last = m_last;
-        char32_t beforeLast = m_beforeLast;
         for (;;) {
+            // Only kept letters count for vowel groups; digits and apostrophes are passed over.
             if (info.cls & Latin1Kept) {
-                ++kept;
-                beforeLast = last;
-                last = info.lower;
                 const bool vowel = info.cls & Latin1Vowel;
-                groups += vowel && !inVowels;
+                groups += vowel > inVowels;
                 inVowels = vowel;
+            } else {
+                ++notKept;
             }
             if (++p == end)
                 break;
@@ -96,10 +95,26 @@ public:
             if (!(info.cls & Latin1Word))
                 break;
         }
-        m_codePoints += p - from;
-        m_kept = kept;
+        at = p;
+        const qsizetype n = p - from;
+        m_codePoints += n;
         m_groups = groups;
         m_inVowels = inVowels;
+        if (n == notKept)
+            return;
+        m_kept += n - notKept;
+        // The last two kept letters, looked up once at the end rather than carried along.
+        const QChar *q = p;
+        while (!(table[(--q)->unicode()].cls & Latin1Kept)) { }
+        const char32_t last = table[q->unicode()].lower;
+        char32_t beforeLast = m_last;
+        while (q != from) {
+            const Latin1Info before = table[(--q)->unicode()];
+            if (before.cls & Latin1Kept) {
+                beforeLast = before.lower;
+                break;
+            }
+        }
         m_last = last;
         m_beforeLast = beforeLast;
     }
