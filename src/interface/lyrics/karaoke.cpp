@@ -8,6 +8,10 @@
 
 #include <QVarLengthArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 
@@ -65,20 +69,63 @@ const std::array<Latin1Info, 256> &latin1Table()
     return table;
 }
 
+#if defined(__SSE2__)
+// Set bits of each byte value: the baseline x86-64 has no population count instruction.
+inline constexpr auto bitCount8 = [] {
+    std::array<unsigned char, 256> t {};
+    for (unsigned i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1)
+            + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+    return t;
+}();
+#endif
+
 class RunWeigher
 {
 public:
-    // The Latin-1 word characters from p on, the first of them classed as `info`, in registers.
-    // Leaves p after the last of them.
-    void addLatin1Run(const QChar *&at, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
+    // The Latin-1 word characters from `at` on (the first is one), counted in registers. Leaves
+    // `at` after the last of them.
+    void addLatin1Run(const QChar *&at, const QChar *end, const std::array<Latin1Info, 256> &table)
     {
         const QChar *const from = at;
         const QChar *p = at; // a local, so that it stays in a register
         qsizetype notKept = 0;
         int groups = m_groups;
         bool inVowels = m_inVowels;
-        for (;;) {
-            // Only kept letters count for vowel groups; digits and apostrophes are passed over.
+#if defined(__SSE2__)
+        // ASCII letters, most of every Latin word, eight code units at a time: a vowel starts a
+        // group where the letter before it is no vowel.
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i lower = _mm_or_si128(v, _mm_set1_epi16(0x20));
+            const __m128i offset = _mm_sub_epi16(lower, _mm_set1_epi16(u'a'));
+            const __m128i letter = _mm_and_si128(
+                _mm_cmpgt_epi16(offset, _mm_set1_epi16(-1)), _mm_cmplt_epi16(offset, _mm_set1_epi16(26)));
+            __m128i vowel = _mm_cmpeq_epi16(lower, _mm_set1_epi16(u'a'));
+            for (const char16_t c : { u'e', u'i', u'o', u'u', u'y' })
+                vowel = _mm_or_si128(vowel, _mm_cmpeq_epi16(lower, _mm_set1_epi16(short(c))));
+            const unsigned letters = unsigned(_mm_movemask_epi8(_mm_packs_epi16(letter, _mm_setzero_si128())));
+            const unsigned k = unsigned(__builtin_ctz(~letters)); // leading letters, 0 to 8
+            if (k == 0)
+                break;
+            const unsigned vowels
+                = unsigned(_mm_movemask_epi8(_mm_packs_epi16(vowel, _mm_setzero_si128()))) & ((1u << k) - 1);
+            groups += bitCount8[vowels & ~((vowels << 1) | unsigned(inVowels)) & 0xFF];
+            inVowels = (vowels >> (k - 1)) & 1;
+            p += k;
+            if (k < 8)
+                break;
+        }
+#endif
+        // The rest one by one: Latin-1 letters, digits and apostrophes, and what follows a chunk.
+        // Only kept letters count for vowel groups; digits and apostrophes are passed over.
+        while (p != end) {
+            const char16_t u = p->unicode();
+            if (u >= 0x100)
+                break;
+            const Latin1Info info = table[u];
+            if (!(info.cls & Latin1Word))
+                break;
             if (info.cls & Latin1Kept) {
                 const bool vowel = info.cls & Latin1Vowel;
                 groups += vowel > inVowels;
@@ -86,14 +133,7 @@ public:
             } else {
                 ++notKept;
             }
-            if (++p == end)
-                break;
-            const char16_t u = p->unicode();
-            if (u >= 0x100)
-                break;
-            info = table[u];
-            if (!(info.cls & Latin1Word))
-                break;
+            ++p;
         }
         at = p;
         const qsizetype n = p - from;
@@ -223,14 +263,13 @@ qsizetype scanUnits(const QChar *p, const QChar *const end, UnitSpan *const span
         const QChar *const at = p;
         if (const char16_t u = p->unicode(); u < 0x100) {
             // Latin-1, most of every Latin line: a run of word characters in one tight loop.
-            Latin1Info info = latin1[u];
-            if (info.cls & Latin1Word) {
+            if (latin1[u].cls & Latin1Word) {
                 if (!inRun) {
                     inRun = true;
                     run = RunWeigher();
                     *++last = { at, at, 0 };
                 }
-                run.addLatin1Run(p, end, latin1, info);
+                run.addLatin1Run(p, end, latin1);
             } else {
                 closeRun();
                 if (last < spans)
@@ -325,12 +364,14 @@ inline TimedSeg *allocateSegs(QList<TimedSeg> &segs, qsizetype n)
     return segs.data();
 }
 
-void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
+// Each timed line is made in place at `at`, from its first four members: the others are few
+// enough to be cleared member by member.
+void wordTimedLine(TimedLine *at, const LrcLine &line, double s)
 {
-    out.start = line.t;
+    QList<TimedSeg> list;
     const QList<LrcWord> &words = *line.words;
     const qsizetype n = words.size();
-    TimedSeg *const segs = allocateSegs(out.segs, n);
+    TimedSeg *const segs = allocateSegs(list, n);
     for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -344,10 +385,11 @@ void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
         segs[k].a = w.t;
         segs[k].b = std::max(w.t, std::min(nominal, s));
     }
-    out.end = segs[n - 1].b;
+    const double end = segs[n - 1].b;
+    new (at) TimedLine { line.t, end, line.text, std::move(list) };
 }
 
-void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine &out, const LrcLine &line, double s)
+void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLine &line, double s)
 {
     const QChar *const text = line.text.constData();
     const qsizetype size = line.text.size();
@@ -363,13 +405,13 @@ void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine &out, const LrcL
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
-    out.start = start;
-    out.end = d;
-    TimedSeg *const segs = allocateSegs(out.segs, n);
+    QList<TimedSeg> list;
+    TimedSeg *const segs = allocateSegs(list, n);
     if (n == 1) {
         segs->text = line.text;
         segs->a = start;
         segs->b = d;
+        new (at) TimedLine { start, d, line.text, std::move(list) };
         return;
     }
     const char16_t *const singles = singleUnitTexts();
@@ -386,6 +428,7 @@ void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine &out, const LrcL
         segs[k].b = std::max(a, b);
         a = b;
     }
+    new (at) TimedLine { start, d, line.text, std::move(list) };
 }
 
 } // namespace
@@ -475,12 +518,13 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
             ++next;
         const double s = hardEnd(lines, i, next);
         // The text is shared with the parsed line.
-        TimedLine &timed = *new (made.end()) TimedLine { 0, 0, line.text, {} };
-        ++made.size;
+        TimedLine *const at = made.end();
         if (line.words && !line.words->isEmpty())
-            wordTimedLine(timed, line, s);
+            wordTimedLine(at, line, s);
         else
-            plainTimedLine(pool, spans, timed, line, s);
+            plainTimedLine(pool, spans, at, line, s);
+        ++made.size;
+        TimedLine &timed = *at;
         // Later lines at the same time would never be current: files put a translation there,
         // after the sung line. They ride on it; a repeat of the sung text is no translation.
         QString &tr = timed.tr;
