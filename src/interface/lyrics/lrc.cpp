@@ -3,6 +3,8 @@
 
 #include "interface/lyrics/textpool.h"
 
+#include <QVarLengthArray>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -307,6 +309,62 @@ void sortLines(QList<LrcLine> &lines)
     }
 }
 
+// Copies of stacked lines, each with the index of the line it copies; most files have few.
+using LineCopies = QVarLengthArray<LrcLine, 8>;
+using CopyOrigins = QVarLengthArray<qsizetype, 8>;
+
+// The lines in time order, equal times in the order the text gave them, where each copy of a
+// stacked line came right after the line it copies (and after that line's earlier copies).
+void placeCopies(QList<LrcLine> &lines, LineCopies &copies, const CopyOrigins &copyOf)
+{
+    static_assert(QTypeInfo<LrcLine>::isRelocatable);
+    auto byTime = [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; };
+    const qsizetype n = lines.size();
+    const qsizetype m = copies.size();
+    if (m == 0 || !std::is_sorted(lines.cbegin(), lines.cend(), byTime)) {
+        // Back into the order of the text, then the general sort.
+        if (m != 0) {
+            QList<LrcLine> all;
+            all.reserve(n + m);
+            qsizetype c = 0;
+            for (qsizetype j = 0; j < n; ++j) {
+                all.append(std::move(lines[j]));
+                for (; c < m && copyOf[c] == j; ++c)
+                    all.append(std::move(copies[c]));
+            }
+            lines = std::move(all);
+        }
+        sortLines(lines);
+        return;
+    }
+    // The lines are in order: the copies, stably sorted by time, merge in from the back, into
+    // room made at the end. A copy of line k goes before line j at the same time exactly when
+    // k < j. Lines are relocatable, so they move as bytes; a copy's old place is then made
+    // empty, so that it frees nothing twice.
+    CopyOrigins order(m);
+    for (qsizetype c = 0; c < m; ++c)
+        order[c] = c;
+    std::stable_sort(
+        order.begin(), order.end(), [&copies](qsizetype a, qsizetype b) { return copies[a].t < copies[b].t; });
+    lines.resize(n + m);
+    LrcLine *const d = lines.data();
+    auto move = [](LrcLine *to, LrcLine *from) {
+        std::memcpy(static_cast<void *>(to), static_cast<const void *>(from), sizeof(LrcLine));
+    };
+    qsizetype j = n - 1;
+    qsizetype w = n + m - 1;
+    for (qsizetype c = m - 1; c >= 0; --c, --w) {
+        LrcLine &copy = copies[order[c]];
+        const qsizetype k = copyOf[order[c]];
+        // Lines that come after this copy move up past it.
+        while (j >= 0 && (copy.t < d[j].t || (!(d[j].t < copy.t) && k < j)))
+            move(d + w--, d + j--);
+        // The default line at d[w] (from the resize, or one already moved up) owns nothing.
+        move(d + w, &copy);
+        new (&copy) LrcLine;
+    }
+}
+
 } // namespace
 
 ParsedLrc parseLrc(QStringView input)
@@ -318,6 +376,8 @@ ParsedLrc parseLrc(QStringView input)
     out.lines.reserve((end - p) / 40 + 4);
 
     TextPool pool;
+    LineCopies copies;
+    CopyOrigins copyOf;
     // Reused from line to line without freeing.
     std::vector<QChar> scratch;
     std::vector<double> times;
@@ -386,12 +446,14 @@ ParsedLrc parseLrc(QStringView input)
         if (times.size() == 1)
             continue;
         // Stacked line tags: the same line again at each time, its words keeping their spacing.
-        // Each copy takes its own tag's time as written, so equal tags give equal times.
-        const LrcLine proto = line;
+        // Each copy takes its own tag's time as written, so equal tags give equal times. Copies
+        // wait in a list of their own, so that the lines after them are not out of order.
+        const qsizetype primary = out.lines.size() - 1;
         for (size_t i = 1; i < times.size(); ++i) {
-            LrcLine &copy = out.lines.emplaceBack(proto);
+            LrcLine &copy = copies.emplace_back(line);
             copy.t = times[i];
             shiftWords(copy, times[i] - first);
+            copyOf.append(primary);
         }
     }
 
@@ -404,9 +466,13 @@ ParsedLrc parseLrc(QStringView input)
             line.t += shift;
             shiftWords(line, shift);
         }
+        for (LrcLine &line : copies) {
+            line.t += shift;
+            shiftWords(line, shift);
+        }
     }
 
-    sortLines(out.lines);
+    placeCopies(out.lines, copies, copyOf);
     return out;
 }
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void offset_data();
     void offset();
     void breaksAndByteOrderMark();
+    void sortKeepsFileOrderOnEqualTimes_data();
     void sortKeepsFileOrderOnEqualTimes();
     void looksLikeLrc_data();
     void looksLikeLrc();
@@ -286,14 +287,35 @@ void TestLrc::breaksAndByteOrderMark()
     QCOMPARE(splitLrcLines(u"a\rb\r\nc"_s), (QStringList { u"a\rb"_s, u"c"_s }));
 }
 
+// Stacked lines come out as if each copy stood right after the line it copies, then sorted
+// stably: both when the other lines are in order (the copies merge in) and when they are not.
+void TestLrc::sortKeepsFileOrderOnEqualTimes_data()
+{
+    QTest::addColumn<QString>("lrc");
+    QTest::addColumn<QStringList>("order");
+    QTest::addRow("lines out of order")
+        << u"[00:05.00]b\n[00:01.00]a\n[00:05.00]c\n[00:03.00][00:05.00]d\n[00:05.000]e\n"_s
+        << QStringList { u"a@1"_s, u"d@3"_s, u"b@5"_s, u"c@5"_s, u"d@5"_s, u"e@5"_s };
+    QTest::addRow("lines in order, copies merge in")
+        << u"[00:01.00][00:05.00]a\n[00:02.00]b\n[00:03.00][00:05.00][00:05.00]c\n[00:05.00]d\n"
+           u"[00:06.00][00:05.00][00:00.50]e\n[00:07.00]f\n"_s
+        << QStringList { u"e@0.5"_s, u"a@1"_s, u"b@2"_s, u"c@3"_s, u"a@5"_s, u"c@5"_s, u"c@5"_s, u"d@5"_s, u"e@5"_s,
+               u"e@6"_s, u"f@7"_s };
+    QTest::addRow("copies shifted by the offset")
+        << u"[offset:500]\n[00:02.00][00:01.00]x\n[00:01.50]y\n[00:01.00]z\n"_s
+        << QStringList { u"x@0.5"_s, u"z@0.5"_s, u"y@1"_s, u"x@1.5"_s };
+    QTest::addRow("copy last of all") << u"[00:09.00][00:01.00]a\n[00:02.00]b\n[00:09.00]c\n"_s
+                                      << QStringList { u"a@1"_s, u"b@2"_s, u"a@9"_s, u"c@9"_s };
+}
+
 void TestLrc::sortKeepsFileOrderOnEqualTimes()
 {
-    const ParsedLrc parsed
-        = parseLrc(u"[00:05.00]b\n[00:01.00]a\n[00:05.00]c\n[00:03.00][00:05.00]d\n[00:05.000]e\n"_s);
-    QStringList order;
-    for (const LrcLine &line : parsed.lines)
-        order << line.text;
-    QCOMPARE(order, (QStringList { u"a"_s, u"d"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s }));
+    QFETCH(QString, lrc);
+    QFETCH(QStringList, order);
+    QStringList got;
+    for (const LrcLine &line : parseLrc(lrc).lines)
+        got << line.text + u'@' + QString::number(line.t);
+    QCOMPARE(got, order);
 }
 
 void TestLrc::looksLikeLrc_data()
