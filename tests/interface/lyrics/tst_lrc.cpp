@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vell;
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void offset_data();
     void offset();
     void breaksAndByteOrderMark();
+    void timesAreTheNearestDoubles();
     void sortKeepsFileOrderOnEqualTimes_data();
     void sortKeepsFileOrderOnEqualTimes();
     void looksLikeLrc_data();
@@ -285,6 +287,34 @@ void TestLrc::breaksAndByteOrderMark()
     QVERIFY(vell::looksLikeLrc(u"title\r  [00:01.00]x"_s));
     QCOMPARE(splitLrcLines(u"a\r\rb"_s), (QStringList { u"a"_s, QString(), u"b"_s }));
     QCOMPARE(splitLrcLines(u"a\rb\r\nc"_s), (QStringList { u"a\rb"_s, u"c"_s }));
+}
+
+// Every written time reads as the double nearest its decimal, double(ms) / 1000.0 exactly: all
+// times of the first 20 s (where the sum of seconds and fraction is most often a unit off), a
+// stride through the rest of the range, and the largest time a tag can write.
+void TestLrc::timesAreTheNearestDoubles()
+{
+    QList<qint64> all;
+    for (qint64 ms = 0; ms < 20'000; ++ms)
+        all << ms;
+    for (qint64 ms = 20'000; ms < 60'000'000; ms += 4999)
+        all << ms;
+    all << 59'999'999 << 59'940'000 << 1'024'000 << 2'048'000;
+    QString text;
+    for (const qint64 ms : std::as_const(all)) {
+        text += u"[%1:%2.%3]x\n"_s.arg(ms / 60'000, 2, 10, QChar(u'0'))
+                    .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                    .arg(ms % 1000, 3, 10, QChar(u'0'));
+    }
+    text += u"[999:99.999]x\n[00:07]x\n[00:07.5]x\n[0:07:25]x\n"_s;
+    all << (999 * 60 + 99) * 1000 + 999 << 7000 << 7500 << 7250;
+    const QList<LrcLine> lines = parseLrc(text).lines;
+    QCOMPARE(lines.size(), all.size());
+    std::sort(all.begin(), all.end());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].t != double(all[i]) / 1000.0)
+            QFAIL(qPrintable(u"%1 ms read as %2"_s.arg(all[i]).arg(lines[i].t, 0, 'g', 17)));
+    }
 }
 
 // Stacked lines come out as if each copy stood right after the line it copies, then sorted
