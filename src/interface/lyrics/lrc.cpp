@@ -230,7 +230,11 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         wordsEnd = tags.back().t;
 
     words.reserve(count + 1);
-    scratch.clear();
+    // The joined words never outgrow the body and one blank: room for them is made once, and
+    // they are written through a pointer.
+    if (scratch.size() < size_t(bodyEnd - body) + 1)
+        scratch.resize(size_t(bodyEnd - body) + 1);
+    QChar *out = scratch.data();
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
     if (pb != pe) {
@@ -240,9 +244,9 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         static constexpr QChar blankChar(u' ');
         const bool blank = lastKept >= 0 && !(tags.front().square && pe == tags.front().begin);
         words.append({ lineTime, pool.make(pb, pe - pb, blank ? &blankChar : nullptr) });
-        scratch.insert(scratch.end(), pb, pe);
+        out = std::copy(pb, pe, out);
         if (blank)
-            scratch.push_back(blankChar);
+            *out++ = blankChar;
     }
     for (qsizetype k = 0; k <= lastKept; ++k) {
         auto [tb, te] = textOf(k);
@@ -251,14 +255,14 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         if (k == lastKept)
             te = skipSpaceBackward(tb, te); // the last kept word loses its trailing white space
         words.append({ tags[size_t(k)].t, pool.make(tb, te) });
-        scratch.insert(scratch.end(), tb, te);
+        out = std::copy(tb, te, out);
     }
     if (words.isEmpty())
         return {};
     // The line text: the words joined, trimmed. Only the front can hold white space, since the
     // last word has none at its end.
     const QChar *const joined = scratch.data();
-    const QChar *const joinedEnd = joined + scratch.size();
+    const QChar *const joinedEnd = out;
     const QChar *tb = skipSpaceForward(joined, joinedEnd);
     if (words.size() == 1 && tb == joined)
         return words.front().text;
