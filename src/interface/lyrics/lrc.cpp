@@ -376,8 +376,9 @@ ParsedLrc parseLrc(QStringView input)
     ParsedLrc out;
     const QChar *p = lineBegin(input);
     const QChar *const end = input.data() + input.size();
-    // About one line per 40 code units in typical files; the list grows if there are more.
-    out.lines.reserve((end - p) / 40 + 4);
+    // Typical files have one line per 30 to 45 code units (stacked copies are counted apart):
+    // room for one per 32 and a few more lets most files fill the list without growing it.
+    out.lines.reserve((end - p) / 32 + 8);
 
     TextPool pool;
     LineCopies copies;
