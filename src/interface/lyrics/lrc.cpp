@@ -174,8 +174,9 @@ inline QString makeString(const QChar *b, const QChar *e)
     return QString(b, e - b);
 }
 
-// A whole trimmed line "[" name ":" value "]" with a name of letters or "#".
-bool readMetaTag(const QChar *p, const QChar *end, QString *name, QString *value)
+// A whole trimmed line "[" name ":" value "]" with a name of letters or "#". Both texts come from
+// the parse's pool, the name in lower case.
+bool readMetaTag(TextPool &pool, const QChar *p, const QChar *end, QString *name, QString *value)
 {
     if (end - p < 3 || p->unicode() != u'[' || end[-1].unicode() != u']')
         return false;
@@ -184,10 +185,15 @@ bool readMetaTag(const QChar *p, const QChar *end, QString *name, QString *value
         ++q;
     if (q == p + 1 || q == end || q->unicode() != u':' || q >= end - 1)
         return false;
-    *name = makeString(p + 1, q).toLower();
+    QVarLengthArray<QChar, 16> lower(q - (p + 1));
+    std::transform(p + 1, q, lower.begin(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    });
+    *name = pool.make(lower.cbegin(), lower.cend());
     const QChar *vb = skipSpaceForward(q + 1, end - 1);
     const QChar *ve = skipSpaceBackward(vb, end - 1);
-    *value = makeString(vb, ve);
+    *value = pool.make(vb, ve);
     return true;
 }
 
@@ -423,7 +429,7 @@ ParsedLrc parseLrc(QStringView input)
         if (times.empty()) {
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
-                if (readMetaTag(lineBegin, e, &name, &value))
+                if (readMetaTag(pool, lineBegin, e, &name, &value))
                     out.meta.insert(name, value);
             }
             continue; // untagged text
