@@ -231,6 +231,48 @@ inline double cjkWeight(char32_t c)
     }
 }
 
+// The weights of the code units of the pages (256 units each) that CJK lyrics are written in:
+// kana, the main Han block and the Hangul syllables, read from cjkWeight itself once, so that
+// text mixing kana and Han takes one lookup per character instead of a chain of range tests
+// whose outcome changes from one character to the next. Other pages answer nullptr.
+class CjkPages
+{
+public:
+    static const CjkPages &instance()
+    {
+        static const CjkPages pages;
+        return pages;
+    }
+
+    // The weight code of u (see weightOf), or nullptr when u's page has no table.
+    const signed char *page(char16_t u) const { return m_index[u >> 8]; }
+
+    static double weightOf(signed char code) { return code * 0.5; } // -2 for none: negative
+
+private:
+    CjkPages()
+    {
+        int next = 0;
+        auto fill = [this, &next](unsigned first, unsigned last) {
+            for (unsigned hi = first; hi <= last; ++hi) {
+                signed char *const t = m_tables[next++];
+                for (unsigned lo = 0; lo < 256; ++lo) {
+                    const double w = cjkWeight(char32_t(hi << 8 | lo));
+                    t[lo] = static_cast<signed char>(w < 0 ? -2 : int(w * 2));
+                }
+                m_index[hi] = t;
+            }
+        };
+        fill(0x30, 0x30);
+        fill(0x4E, 0x9F);
+        fill(0xAC, 0xD7);
+    }
+
+    static constexpr int pageCount = 1 + (0x9F - 0x4E + 1) + (0xD7 - 0xAC + 1);
+    signed char m_tables[pageCount][256] {};
+    const signed char *m_index[256] {};
+};
+
 // A display unit as a range of UTF-16 code units of its text.
 struct UnitSpan {
     const QChar *begin;
@@ -248,6 +290,7 @@ qsizetype scanUnits(const QChar *p, const QChar *const end, UnitSpan *const span
 {
     double sum = 0;
     const std::array<Latin1Info, 256> &latin1 = latin1Table();
+    const CjkPages &cjk = CjkPages::instance();
     UnitSpan *last = spans - 1; // the unit being extended
     bool inRun = false; // inside a run of non-CJK word characters
     RunWeigher run;
@@ -278,6 +321,17 @@ qsizetype scanUnits(const QChar *p, const QChar *const end, UnitSpan *const span
             }
             last->end = p;
             continue;
+        }
+        if (const signed char *page = cjk.page(p->unicode())) {
+            // Kana, Han or Hangul pages: no surrogates there, one code unit is one character.
+            if (const signed char code = page[p->unicode() & 0xFF]; code >= 0) {
+                closeRun();
+                ++p;
+                const double w = CjkPages::weightOf(code);
+                *++last = { at, p, w };
+                sum += w;
+                continue;
+            }
         }
         const char32_t c = nextCodePoint(p, end);
         if (const double w = cjkWeight(c); w >= 0) {
