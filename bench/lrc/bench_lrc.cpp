@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame|dump]   (CORPUS_DIR/songs/*.lrc)
+// Usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|parse+timing|frame|dump]   (CORPUS_DIR/songs/*.lrc)
 // Every file is read and decoded first; each measurement is 3 warm-up passes, then the median of
 // 5 timed passes. "dump" prints every file's parse and timed lines as JSON instead, one file a
 // line, so that two builds' results can be compared byte for byte.
@@ -126,7 +126,7 @@ void frameCost()
 int main(int argc, char **argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|frame|dump]\n");
+        std::fprintf(stderr, "usage: bench_lrc CORPUS_DIR [parse|timing|timing-only|parse+timing|frame|dump]\n");
         return 2;
     }
     const QByteArray only = argc == 3 ? QByteArray(argv[2]) : QByteArray();
@@ -206,8 +206,7 @@ int main(int argc, char **argv)
             &count);
         report("timing alone", secs, corpus, count, "timed lines");
     }
-    if (wanted("timing")) {
-
+    if (wanted("timing") || wanted("parse+timing")) {
         secs = medianSeconds(
             [&] {
                 qint64 n = 0;
@@ -217,6 +216,8 @@ int main(int argc, char **argv)
             },
             &count);
         report("parse + timing", secs, corpus, count, "timed lines");
+    }
+    if (wanted("timing")) {
 
         secs = medianSeconds(
             [&] {

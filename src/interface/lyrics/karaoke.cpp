@@ -8,6 +8,10 @@
 
 #include <QVarLengthArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 
@@ -65,41 +69,92 @@ const std::array<Latin1Info, 256> &latin1Table()
     return table;
 }
 
+#if defined(__SSE2__)
+// Set bits of each byte value: the baseline x86-64 has no population count instruction.
+inline constexpr auto bitCount8 = [] {
+    std::array<unsigned char, 256> t {};
+    for (unsigned i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) + ((i >> 4) & 1)
+            + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+    return t;
+}();
+#endif
+
 class RunWeigher
 {
 public:
-    // The Latin-1 word characters from p on, the first of them classed as `info`, in registers.
-    // Leaves p after the last of them.
-    void addLatin1Run(const QChar *&p, const QChar *end, const std::array<Latin1Info, 256> &table, Latin1Info info)
+    // The Latin-1 word characters from `at` on (the first is one), counted in registers. Leaves
+    // `at` after the last of them.
+    void addLatin1Run(const QChar *&at, const QChar *end, const std::array<Latin1Info, 256> &table)
     {
-        const QChar *const from = p;
-        qsizetype kept = m_kept;
+        const QChar *const from = at;
+        const QChar *p = at; // a local, so that it stays in a register
+        qsizetype notKept = 0;
         int groups = m_groups;
         bool inVowels = m_inVowels;
-        char32_t last = m_last;
-        char32_t beforeLast = m_beforeLast;
-        for (;;) {
-            if (info.cls & Latin1Kept) {
-                ++kept;
-                beforeLast = last;
-                last = info.lower;
-                const bool vowel = info.cls & Latin1Vowel;
-                groups += vowel && !inVowels;
-                inVowels = vowel;
-            }
-            if (++p == end)
+#if defined(__SSE2__)
+        // ASCII letters, most of every Latin word, eight code units at a time: a vowel starts a
+        // group where the letter before it is no vowel.
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i lower = _mm_or_si128(v, _mm_set1_epi16(0x20));
+            const __m128i offset = _mm_sub_epi16(lower, _mm_set1_epi16(u'a'));
+            const __m128i letter = _mm_and_si128(
+                _mm_cmpgt_epi16(offset, _mm_set1_epi16(-1)), _mm_cmplt_epi16(offset, _mm_set1_epi16(26)));
+            __m128i vowel = _mm_cmpeq_epi16(lower, _mm_set1_epi16(u'a'));
+            for (const char16_t c : { u'e', u'i', u'o', u'u', u'y' })
+                vowel = _mm_or_si128(vowel, _mm_cmpeq_epi16(lower, _mm_set1_epi16(short(c))));
+            const unsigned letters = unsigned(_mm_movemask_epi8(_mm_packs_epi16(letter, _mm_setzero_si128())));
+            const unsigned k = unsigned(__builtin_ctz(~letters)); // leading letters, 0 to 8
+            if (k == 0)
                 break;
+            const unsigned vowels
+                = unsigned(_mm_movemask_epi8(_mm_packs_epi16(vowel, _mm_setzero_si128()))) & ((1u << k) - 1);
+            groups += bitCount8[vowels & ~((vowels << 1) | unsigned(inVowels)) & 0xFF];
+            inVowels = (vowels >> (k - 1)) & 1;
+            p += k;
+            if (k < 8)
+                break;
+        }
+#endif
+        // The rest one by one: Latin-1 letters, digits and apostrophes, and what follows a chunk.
+        // Only kept letters count for vowel groups; digits and apostrophes are passed over.
+        while (p != end) {
             const char16_t u = p->unicode();
             if (u >= 0x100)
                 break;
-            info = table[u];
+            const Latin1Info info = table[u];
             if (!(info.cls & Latin1Word))
                 break;
+            if (info.cls & Latin1Kept) {
+                const bool vowel = info.cls & Latin1Vowel;
+                groups += vowel > inVowels;
+                inVowels = vowel;
+            } else {
+                ++notKept;
+            }
+            ++p;
         }
-        m_codePoints += p - from;
-        m_kept = kept;
+        at = p;
+        const qsizetype n = p - from;
+        m_codePoints += n;
         m_groups = groups;
         m_inVowels = inVowels;
+        if (n == notKept)
+            return;
+        m_kept += n - notKept;
+        // The last two kept letters, looked up once at the end rather than carried along.
+        const QChar *q = p;
+        while (!(table[(--q)->unicode()].cls & Latin1Kept)) { }
+        const char32_t last = table[q->unicode()].lower;
+        char32_t beforeLast = m_last;
+        while (q != from) {
+            const Latin1Info before = table[(--q)->unicode()];
+            if (before.cls & Latin1Kept) {
+                beforeLast = before.lower;
+                break;
+            }
+        }
         m_last = last;
         m_beforeLast = beforeLast;
     }
@@ -176,78 +231,139 @@ inline double cjkWeight(char32_t c)
     }
 }
 
+// The weights of the code units of the pages (256 units each) that CJK lyrics are written in:
+// kana, the main Han block and the Hangul syllables, read from cjkWeight itself once, so that
+// text mixing kana and Han takes one lookup per character instead of a chain of range tests
+// whose outcome changes from one character to the next. Other pages answer nullptr.
+class CjkPages
+{
+public:
+    static const CjkPages &instance()
+    {
+        static const CjkPages pages;
+        return pages;
+    }
+
+    // The weight code of u (see weightOf), or nullptr when u's page has no table.
+    const signed char *page(char16_t u) const { return m_index[u >> 8]; }
+
+    static double weightOf(signed char code) { return code * 0.5; } // -2 for none: negative
+
+private:
+    CjkPages()
+    {
+        int next = 0;
+        auto fill = [this, &next](unsigned first, unsigned last) {
+            for (unsigned hi = first; hi <= last; ++hi) {
+                signed char *const t = m_tables[next++];
+                for (unsigned lo = 0; lo < 256; ++lo) {
+                    const double w = cjkWeight(char32_t(hi << 8 | lo));
+                    t[lo] = static_cast<signed char>(w < 0 ? -2 : int(w * 2));
+                }
+                m_index[hi] = t;
+            }
+        };
+        fill(0x30, 0x30);
+        fill(0x4E, 0x9F);
+        fill(0xAC, 0xD7);
+    }
+
+    static constexpr int pageCount = 1 + (0x9F - 0x4E + 1) + (0xD7 - 0xAC + 1);
+    signed char m_tables[pageCount][256] {};
+    const signed char *m_index[256] {};
+};
+
 // A display unit as a range of UTF-16 code units of its text.
 struct UnitSpan {
-    qsizetype begin;
-    qsizetype end;
+    const QChar *begin;
+    const QChar *end;
     double weight;
 };
 
-using UnitSpans = QVarLengthArray<UnitSpan, 48>;
+// Room for the units of a text: never more than its code units (one more for an empty text).
+using UnitSpans = QVarLengthArray<UnitSpan, 64>;
 
-// `total`, when given, receives the sum of the weights, added in order.
-UnitSpans unitSpans(QStringView text, double *total = nullptr)
+// Writes the units of [p, end) to `spans`, which has room for one per code unit, and returns how
+// many there are; `total` receives the sum of the weights, added in order. No call and no check
+// of room on the common paths: this runs for every character of every song loaded.
+qsizetype scanUnits(const QChar *p, const QChar *const end, UnitSpan *const spans, double *total)
 {
-    UnitSpans spans;
     double sum = 0;
     const std::array<Latin1Info, 256> &latin1 = latin1Table();
-    const QChar *const base = text.data();
-    const QChar *p = base;
-    const QChar *const end = p + text.size();
+    const CjkPages &cjk = CjkPages::instance();
+    UnitSpan *last = spans - 1; // the unit being extended
     bool inRun = false; // inside a run of non-CJK word characters
     RunWeigher run;
     auto closeRun = [&] {
         if (inRun) {
             const double w = run.weight();
-            spans.last().weight = w;
+            last->weight = w;
             sum += w;
             inRun = false;
         }
     };
     while (p != end) {
-        const qsizetype at = p - base;
+        const QChar *const at = p;
         if (const char16_t u = p->unicode(); u < 0x100) {
             // Latin-1, most of every Latin line: a run of word characters in one tight loop.
-            Latin1Info info = latin1[u];
-            if (info.cls & Latin1Word) {
+            if (latin1[u].cls & Latin1Word) {
                 if (!inRun) {
                     inRun = true;
                     run = RunWeigher();
-                    spans.append({ at, at, 0 });
+                    *++last = { at, at, 0 };
                 }
-                run.addLatin1Run(p, end, latin1, info);
+                run.addLatin1Run(p, end, latin1);
             } else {
                 closeRun();
-                if (spans.isEmpty())
-                    spans.append({ at, at, 0 });
+                if (last < spans)
+                    *++last = { at, at, 0 };
                 ++p;
             }
-            spans.last().end = p - base;
+            last->end = p;
             continue;
         }
+        if (const signed char *page = cjk.page(p->unicode())) {
+            // Kana, Han or Hangul pages: no surrogates there, one code unit is one character.
+            if (const signed char code = page[p->unicode() & 0xFF]; code >= 0) {
+                closeRun();
+                ++p;
+                const double w = CjkPages::weightOf(code);
+                *++last = { at, p, w };
+                sum += w;
+                continue;
+            }
+        }
         const char32_t c = nextCodePoint(p, end);
-        const qsizetype after = p - base;
         if (const double w = cjkWeight(c); w >= 0) {
             closeRun();
-            spans.append({ at, after, w });
+            *++last = { at, p, w };
             sum += w;
         } else if (wordChar(c)) {
             if (!inRun) {
                 inRun = true;
                 run = RunWeigher();
-                spans.append({ at, after, 0 });
+                *++last = { at, p, 0 };
             }
             run.add(c);
-            spans.last().end = after;
+            last->end = p;
         } else {
             // Blanks and punctuation ride on the unit before them.
             closeRun();
-            if (spans.isEmpty())
-                spans.append({ at, after, 0 });
-            spans.last().end = after;
+            if (last < spans)
+                *++last = { at, p, 0 };
+            last->end = p;
         }
     }
     closeRun();
+    *total = sum;
+    return (last + 1) - spans;
+}
+
+UnitSpans unitSpans(QStringView text, double *total = nullptr)
+{
+    UnitSpans spans(std::max<qsizetype>(1, text.size()));
+    double sum = 0;
+    spans.resize(scanUnits(text.data(), text.data() + text.size(), spans.data(), &sum));
     if (total)
         *total = sum;
     return spans;
@@ -295,14 +411,21 @@ inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar 
     return pool.make(b, e);
 }
 
-void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
+// Lists of segments are allocated at their size, not grown.
+inline TimedSeg *allocateSegs(QList<TimedSeg> &segs, qsizetype n)
 {
-    out.start = line.t;
-    out.text = line.text;
+    segs = QList<TimedSeg>(n);
+    return segs.data();
+}
+
+// Each timed line is made in place at `at`, from its first four members: the others are few
+// enough to be cleared member by member.
+void wordTimedLine(TimedLine *at, const LrcLine &line, double s)
+{
+    QList<TimedSeg> list;
     const QList<LrcWord> &words = *line.words;
     const qsizetype n = words.size();
-    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
-    TimedSeg *const segs = out.segs.data();
+    TimedSeg *const segs = allocateSegs(list, n);
     for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -316,37 +439,35 @@ void wordTimedLine(TimedLine &out, const LrcLine &line, double s)
         segs[k].a = w.t;
         segs[k].b = std::max(w.t, std::min(nominal, s));
     }
-    out.end = segs[n - 1].b;
+    const double end = segs[n - 1].b;
+    new (at) TimedLine { line.t, end, line.text, std::move(list) };
 }
 
-void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double s)
+void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLine &line, double s)
 {
+    const QChar *const text = line.text.constData();
+    const qsizetype size = line.text.size();
+    if (spans.size() < size)
+        spans.resize(size); // one unit per code unit at most; never shrunk between lines
     double total = 0;
-    UnitSpans spans = unitSpans(line.text, &total);
+    const qsizetype n = scanUnits(text, text + size, spans.data(), &total);
     if (total == 0) {
-        for (UnitSpan &u : spans)
-            u.weight = 1;
-        total = double(spans.size());
+        for (qsizetype k = 0; k < n; ++k)
+            spans[k].weight = 1;
+        total = double(n);
     }
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
-    out.start = start;
-    out.end = d;
-    out.text = line.text;
-    const qsizetype n = spans.size();
+    QList<TimedSeg> list;
+    TimedSeg *const segs = allocateSegs(list, n);
     if (n == 1) {
-        out.segs = QList<TimedSeg>(1);
-        TimedSeg &seg = out.segs.first();
-        seg.text = line.text;
-        seg.a = start;
-        seg.b = d;
+        segs->text = line.text;
+        segs->a = start;
+        segs->b = d;
+        new (at) TimedLine { start, d, line.text, std::move(list) };
         return;
     }
-    // Sized once and filled in place: this runs for every line of every song loaded.
-    out.segs = QList<TimedSeg>(n); // allocated at its size, not grown
-    TimedSeg *const segs = out.segs.data();
-    const QChar *const text = line.text.constData();
     const char16_t *const singles = singleUnitTexts();
     // Unit k runs from start + D × (w1 + … + w(k−1)) / W to start + D × (w1 + … + wk) / W: each
     // unit's end is the next one's start, computed once.
@@ -356,11 +477,12 @@ void plainTimedLine(TextPool &pool, TimedLine &out, const LrcLine &line, double 
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        segs[k].text = segmentText(pool, singles, text + u.begin, text + u.end);
+        segs[k].text = segmentText(pool, singles, u.begin, u.end);
         segs[k].a = a;
         segs[k].b = std::max(a, b);
         a = b;
     }
+    new (at) TimedLine { start, d, line.text, std::move(list) };
 }
 
 } // namespace
@@ -417,7 +539,7 @@ QList<DisplayUnit> displayUnits(QStringView text)
     QList<DisplayUnit> units;
     units.reserve(spans.size());
     for (const UnitSpan &u : spans)
-        units.append({ text.sliced(u.begin, u.end - u.begin).toString(), u.weight });
+        units.append({ QStringView(u.begin, u.end).toString(), u.weight });
     return units;
 }
 
@@ -431,11 +553,13 @@ double textWeight(QStringView text)
 
 QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
 {
-    QList<TimedLine> out;
-    out.reserve(lines.size());
+    // Made in place in storage of the input's size (timed lines are never more than the parsed
+    // ones), then handed to the list.
+    QArrayDataPointer<TimedLine> made(QTypedArrayData<TimedLine>::allocate(lines.size()));
     const bool sorted
         = std::is_sorted(lines.cbegin(), lines.cend(), [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; });
     TextPool pool;
+    UnitSpans spans;
     qsizetype next = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LrcLine &line = lines[i];
@@ -447,11 +571,14 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
         while (next < lines.size() && !(lines[next].t > line.t + sameTimeTolerance))
             ++next;
         const double s = hardEnd(lines, i, next);
-        TimedLine &timed = out.emplaceBack();
+        // The text is shared with the parsed line.
+        TimedLine *const at = made.end();
         if (line.words && !line.words->isEmpty())
-            wordTimedLine(timed, line, s);
+            wordTimedLine(at, line, s);
         else
-            plainTimedLine(pool, timed, line, s);
+            plainTimedLine(pool, spans, at, line, s);
+        ++made.size;
+        TimedLine &timed = *at;
         // Later lines at the same time would never be current: files put a translation there,
         // after the sung line. They ride on it; a repeat of the sung text is no translation.
         QString &tr = timed.tr;
@@ -464,7 +591,7 @@ QList<TimedLine> buildTimedLines(const QList<LrcLine> &lines)
             tr += text;
         }
     }
-    return out;
+    return QList<TimedLine>(std::move(made));
 }
 
 } // namespace vell

@@ -3,6 +3,8 @@
 
 #include "interface/lyrics/textpool.h"
 
+#include <QVarLengthArray>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -172,8 +174,9 @@ inline QString makeString(const QChar *b, const QChar *e)
     return QString(b, e - b);
 }
 
-// A whole trimmed line "[" name ":" value "]" with a name of letters or "#".
-bool readMetaTag(const QChar *p, const QChar *end, QString *name, QString *value)
+// A whole trimmed line "[" name ":" value "]" with a name of letters or "#". Both texts come from
+// the parse's pool, the name in lower case.
+bool readMetaTag(TextPool &pool, const QChar *p, const QChar *end, QString *name, QString *value)
 {
     if (end - p < 3 || p->unicode() != u'[' || end[-1].unicode() != u']')
         return false;
@@ -182,10 +185,15 @@ bool readMetaTag(const QChar *p, const QChar *end, QString *name, QString *value
         ++q;
     if (q == p + 1 || q == end || q->unicode() != u':' || q >= end - 1)
         return false;
-    *name = makeString(p + 1, q).toLower();
+    QVarLengthArray<QChar, 16> lower(q - (p + 1));
+    std::transform(p + 1, q, lower.begin(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    });
+    *name = pool.make(lower.cbegin(), lower.cend());
     const QChar *vb = skipSpaceForward(q + 1, end - 1);
     const QChar *ve = skipSpaceBackward(vb, end - 1);
-    *value = makeString(vb, ve);
+    *value = pool.make(vb, ve);
     return true;
 }
 
@@ -228,7 +236,11 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         wordsEnd = tags.back().t;
 
     words.reserve(count + 1);
-    scratch.clear();
+    // The joined words never outgrow the body and one blank: room for them is made once, and
+    // they are written through a pointer.
+    if (scratch.size() < size_t(bodyEnd - body) + 1)
+        scratch.resize(size_t(bodyEnd - body) + 1);
+    QChar *out = scratch.data();
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
     if (pb != pe) {
@@ -238,9 +250,9 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         static constexpr QChar blankChar(u' ');
         const bool blank = lastKept >= 0 && !(tags.front().square && pe == tags.front().begin);
         words.append({ lineTime, pool.make(pb, pe - pb, blank ? &blankChar : nullptr) });
-        scratch.insert(scratch.end(), pb, pe);
+        out = std::copy(pb, pe, out);
         if (blank)
-            scratch.push_back(blankChar);
+            *out++ = blankChar;
     }
     for (qsizetype k = 0; k <= lastKept; ++k) {
         auto [tb, te] = textOf(k);
@@ -249,14 +261,14 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         if (k == lastKept)
             te = skipSpaceBackward(tb, te); // the last kept word loses its trailing white space
         words.append({ tags[size_t(k)].t, pool.make(tb, te) });
-        scratch.insert(scratch.end(), tb, te);
+        out = std::copy(tb, te, out);
     }
     if (words.isEmpty())
         return {};
     // The line text: the words joined, trimmed. Only the front can hold white space, since the
     // last word has none at its end.
     const QChar *const joined = scratch.data();
-    const QChar *const joinedEnd = joined + scratch.size();
+    const QChar *const joinedEnd = out;
     const QChar *tb = skipSpaceForward(joined, joinedEnd);
     if (words.size() == 1 && tb == joined)
         return words.front().text;
@@ -307,6 +319,62 @@ void sortLines(QList<LrcLine> &lines)
     }
 }
 
+// Copies of stacked lines, each with the index of the line it copies; most files have few.
+using LineCopies = QVarLengthArray<LrcLine, 8>;
+using CopyOrigins = QVarLengthArray<qsizetype, 8>;
+
+// The lines in time order, equal times in the order the text gave them, where each copy of a
+// stacked line came right after the line it copies (and after that line's earlier copies).
+void placeCopies(QList<LrcLine> &lines, LineCopies &copies, const CopyOrigins &copyOf)
+{
+    static_assert(QTypeInfo<LrcLine>::isRelocatable);
+    auto byTime = [](const LrcLine &a, const LrcLine &b) { return a.t < b.t; };
+    const qsizetype n = lines.size();
+    const qsizetype m = copies.size();
+    if (m == 0 || !std::is_sorted(lines.cbegin(), lines.cend(), byTime)) {
+        // Back into the order of the text, then the general sort.
+        if (m != 0) {
+            QList<LrcLine> all;
+            all.reserve(n + m);
+            qsizetype c = 0;
+            for (qsizetype j = 0; j < n; ++j) {
+                all.append(std::move(lines[j]));
+                for (; c < m && copyOf[c] == j; ++c)
+                    all.append(std::move(copies[c]));
+            }
+            lines = std::move(all);
+        }
+        sortLines(lines);
+        return;
+    }
+    // The lines are in order: the copies, stably sorted by time, merge in from the back, into
+    // room made at the end. A copy of line k goes before line j at the same time exactly when
+    // k < j. Lines are relocatable, so they move as bytes; a copy's old place is then made
+    // empty, so that it frees nothing twice.
+    CopyOrigins order(m);
+    for (qsizetype c = 0; c < m; ++c)
+        order[c] = c;
+    std::stable_sort(
+        order.begin(), order.end(), [&copies](qsizetype a, qsizetype b) { return copies[a].t < copies[b].t; });
+    lines.resize(n + m);
+    LrcLine *const d = lines.data();
+    auto move = [](LrcLine *to, LrcLine *from) {
+        std::memcpy(static_cast<void *>(to), static_cast<const void *>(from), sizeof(LrcLine));
+    };
+    qsizetype j = n - 1;
+    qsizetype w = n + m - 1;
+    for (qsizetype c = m - 1; c >= 0; --c, --w) {
+        LrcLine &copy = copies[order[c]];
+        const qsizetype k = copyOf[order[c]];
+        // Lines that come after this copy move up past it.
+        while (j >= 0 && (copy.t < d[j].t || (!(d[j].t < copy.t) && k < j)))
+            move(d + w--, d + j--);
+        // The default line at d[w] (from the resize, or one already moved up) owns nothing.
+        move(d + w, &copy);
+        new (&copy) LrcLine;
+    }
+}
+
 } // namespace
 
 ParsedLrc parseLrc(QStringView input)
@@ -314,10 +382,13 @@ ParsedLrc parseLrc(QStringView input)
     ParsedLrc out;
     const QChar *p = lineBegin(input);
     const QChar *const end = input.data() + input.size();
-    // About one line per 40 code units in typical files; the list grows if there are more.
-    out.lines.reserve((end - p) / 40 + 4);
+    // Typical files have one line per 30 to 45 code units (stacked copies are counted apart):
+    // room for one per 32 and a few more lets most files fill the list without growing it.
+    out.lines.reserve((end - p) / 32 + 8);
 
     TextPool pool;
+    LineCopies copies;
+    CopyOrigins copyOf;
     // Reused from line to line without freeing.
     std::vector<QChar> scratch;
     std::vector<double> times;
@@ -358,7 +429,7 @@ ParsedLrc parseLrc(QStringView input)
         if (times.empty()) {
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
-                if (readMetaTag(lineBegin, e, &name, &value))
+                if (readMetaTag(pool, lineBegin, e, &name, &value))
                     out.meta.insert(name, value);
             }
             continue; // untagged text
@@ -386,12 +457,14 @@ ParsedLrc parseLrc(QStringView input)
         if (times.size() == 1)
             continue;
         // Stacked line tags: the same line again at each time, its words keeping their spacing.
-        // Each copy takes its own tag's time as written, so equal tags give equal times.
-        const LrcLine proto = line;
+        // Each copy takes its own tag's time as written, so equal tags give equal times. Copies
+        // wait in a list of their own, so that the lines after them are not out of order.
+        const qsizetype primary = out.lines.size() - 1;
         for (size_t i = 1; i < times.size(); ++i) {
-            LrcLine &copy = out.lines.emplaceBack(proto);
+            LrcLine &copy = copies.emplace_back(line);
             copy.t = times[i];
             shiftWords(copy, times[i] - first);
+            copyOf.append(primary);
         }
     }
 
@@ -404,9 +477,13 @@ ParsedLrc parseLrc(QStringView input)
             line.t += shift;
             shiftWords(line, shift);
         }
+        for (LrcLine &line : copies) {
+            line.t += shift;
+            shiftWords(line, shift);
+        }
     }
 
-    sortLines(out.lines);
+    placeCopies(out.lines, copies, copyOf);
     return out;
 }
 

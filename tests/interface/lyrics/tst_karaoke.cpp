@@ -291,6 +291,24 @@ void TestKaraoke::segmentTextsAreIndependentStrings()
     const QList<TimedLine> again = buildTimedLines({ plain(1, u"夢夢"_s) });
     QCOMPARE(again[0].segs[0].text, u"夢"_s);
     QCOMPARE(again[0].segs[1].text, u"夢"_s);
+
+    // Longer segments, of plain and of word-timed lines, outlive the lines, the parse and the
+    // timed list they came from, and change without touching each other.
+    TimedSeg kept;
+    QList<TimedSeg> words;
+    {
+        const ParsedLrc parsed = parseLrc(u"[00:01.00]Every step tonight\n[00:03.00]<00:03.00>Hold <00:03.50>on\n"_s);
+        const QList<TimedLine> timed = buildTimedLines(parsed.lines);
+        kept = timed[0].segs[1];
+        words = timed[1].segs;
+    }
+    QCOMPARE(kept.text, u"step "_s);
+    QCOMPARE(kept.text.utf16()[kept.text.size()], u'\0');
+    kept.text.append(u"by step"_s);
+    QCOMPARE(kept.text, u"step by step"_s);
+    words[0].text[0] = u'F';
+    QCOMPARE(words[0].text, u"Fold "_s);
+    QCOMPARE(words[1].text, u"on"_s);
 }
 
 void TestKaraoke::currentLine_data()

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vell;
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void offset_data();
     void offset();
     void breaksAndByteOrderMark();
+    void timesAreTheNearestDoubles();
+    void sortKeepsFileOrderOnEqualTimes_data();
     void sortKeepsFileOrderOnEqualTimes();
     void looksLikeLrc_data();
     void looksLikeLrc();
@@ -286,14 +289,63 @@ void TestLrc::breaksAndByteOrderMark()
     QCOMPARE(splitLrcLines(u"a\rb\r\nc"_s), (QStringList { u"a\rb"_s, u"c"_s }));
 }
 
+// Every written time reads as the double nearest its decimal, double(ms) / 1000.0 exactly: all
+// times of the first 20 s (where the sum of seconds and fraction is most often a unit off), a
+// stride through the rest of the range, and the largest time a tag can write.
+void TestLrc::timesAreTheNearestDoubles()
+{
+    QList<qint64> all;
+    for (qint64 ms = 0; ms < 20'000; ++ms)
+        all << ms;
+    for (qint64 ms = 20'000; ms < 60'000'000; ms += 4999)
+        all << ms;
+    all << 59'999'999 << 59'940'000 << 1'024'000 << 2'048'000;
+    QString text;
+    for (const qint64 ms : std::as_const(all)) {
+        text += u"[%1:%2.%3]x\n"_s.arg(ms / 60'000, 2, 10, QChar(u'0'))
+                    .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+                    .arg(ms % 1000, 3, 10, QChar(u'0'));
+    }
+    text += u"[999:99.999]x\n[00:07]x\n[00:07.5]x\n[0:07:25]x\n"_s;
+    all << (999 * 60 + 99) * 1000 + 999 << 7000 << 7500 << 7250;
+    const QList<LrcLine> lines = parseLrc(text).lines;
+    QCOMPARE(lines.size(), all.size());
+    std::sort(all.begin(), all.end());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].t != double(all[i]) / 1000.0)
+            QFAIL(qPrintable(u"%1 ms read as %2"_s.arg(all[i]).arg(lines[i].t, 0, 'g', 17)));
+    }
+}
+
+// Stacked lines come out as if each copy stood right after the line it copies, then sorted
+// stably: both when the other lines are in order (the copies merge in) and when they are not.
+void TestLrc::sortKeepsFileOrderOnEqualTimes_data()
+{
+    QTest::addColumn<QString>("lrc");
+    QTest::addColumn<QStringList>("order");
+    QTest::addRow("lines out of order")
+        << u"[00:05.00]b\n[00:01.00]a\n[00:05.00]c\n[00:03.00][00:05.00]d\n[00:05.000]e\n"_s
+        << QStringList { u"a@1"_s, u"d@3"_s, u"b@5"_s, u"c@5"_s, u"d@5"_s, u"e@5"_s };
+    QTest::addRow("lines in order, copies merge in")
+        << u"[00:01.00][00:05.00]a\n[00:02.00]b\n[00:03.00][00:05.00][00:05.00]c\n[00:05.00]d\n"
+           u"[00:06.00][00:05.00][00:00.50]e\n[00:07.00]f\n"_s
+        << QStringList { u"e@0.5"_s, u"a@1"_s, u"b@2"_s, u"c@3"_s, u"a@5"_s, u"c@5"_s, u"c@5"_s, u"d@5"_s, u"e@5"_s,
+               u"e@6"_s, u"f@7"_s };
+    QTest::addRow("copies shifted by the offset")
+        << u"[offset:500]\n[00:02.00][00:01.00]x\n[00:01.50]y\n[00:01.00]z\n"_s
+        << QStringList { u"x@0.5"_s, u"z@0.5"_s, u"y@1"_s, u"x@1.5"_s };
+    QTest::addRow("copy last of all") << u"[00:09.00][00:01.00]a\n[00:02.00]b\n[00:09.00]c\n"_s
+                                      << QStringList { u"a@1"_s, u"b@2"_s, u"a@9"_s, u"c@9"_s };
+}
+
 void TestLrc::sortKeepsFileOrderOnEqualTimes()
 {
-    const ParsedLrc parsed
-        = parseLrc(u"[00:05.00]b\n[00:01.00]a\n[00:05.00]c\n[00:03.00][00:05.00]d\n[00:05.000]e\n"_s);
-    QStringList order;
-    for (const LrcLine &line : parsed.lines)
-        order << line.text;
-    QCOMPARE(order, (QStringList { u"a"_s, u"d"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s }));
+    QFETCH(QString, lrc);
+    QFETCH(QStringList, order);
+    QStringList got;
+    for (const LrcLine &line : parseLrc(lrc).lines)
+        got << line.text + u'@' + QString::number(line.t);
+    QCOMPARE(got, order);
 }
 
 void TestLrc::looksLikeLrc_data()
