@@ -38,18 +38,16 @@ function(vell_target_defaults target)
   endif()
 endfunction()
 
-# One precompiled header of the Qt, QCoro, JSON and standard headers that most files include,
-# compiled once and used by every target (about 40 % of a cold build's CPU time was spent
-# reading them again in each file). gcc uses it only where the macros it was made with are
-# defined alike and where none of the file's own macros occur in it (-Winvalid-pch, an error
-# here): so it is made with the project's definitions and QtCore's only, and holds no QtTest or
-# QtHttpServer headers, which test per-target macros (QT_TESTCASE_*, QT_*_LIB).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(vell_pch_default ON)
-else()
-  set(vell_pch_default OFF)
+# VELL_PCH: one precompiled header of the Qt, QCoro, JSON and standard headers that most files
+# include, made once and used by every target. gcc uses it only where the macros it was made
+# with are defined alike and where none of the file's own macros occur in it (-Winvalid-pch, an
+# error here): so it is made with the project's definitions and QtCore's only, and holds no
+# QtTest or QtHttpServer headers, which test per-target macros (QT_TESTCASE_*, QT_*_LIB).
+# Loading it costs ~2 s per file (it is 270 MB), and most of a file's time goes to template
+# instantiation and code, not to reading headers: hence off by default.
+if(VELL_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(FATAL_ERROR "VELL_PCH is made for gcc")
 endif()
-option(VELL_PCH "Share one precompiled header among all targets (gcc)" ${vell_pch_default})
 if(VELL_PCH)
   add_library(vell_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
   set_target_properties(vell_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
