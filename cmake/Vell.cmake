@@ -91,8 +91,17 @@ function(vell_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(${name} PRIVATE
-    VELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # The tree's paths only where a test reads them: they differ between clones, and a file
+  # compiled with them cannot reuse another clone's cached object.
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source ${source} ABSOLUTE)
+    file(STRINGS ${source} uses REGEX "VELL_(SOURCE|BINARY)_DIR" LIMIT_COUNT 1)
+    if(uses)
+      target_compile_definitions(${name} PRIVATE
+        VELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      break()
+    endif()
+  endforeach()
   vell_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
   if(NOT ARG_TIMEOUT)
