@@ -6,18 +6,54 @@
 set -uo pipefail
 program=$1
 
+# The main window's id once it is mapped. xdotool exits on the first BadWindow, and windows come
+# and go while the program and the window manager start (frames, Qt's helper windows), so a
+# search that dies that way is simply made again.
+find_window() {
+  local pid=$1 window
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    window=$(xdotool search --onlyvisible --name '^Mabble Vell$' 2>/dev/null | head -1)
+    if [ -n "$window" ]; then echo "$window"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Real key presses (XTEST) go to the window with the input focus, and the window manager's own
+# shortcuts see only those: wait until the focus is really in `window`, not just announced.
+focus_window() {
+  local window=$1
+  for _ in $(seq 100); do
+    xdotool windowactivate "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 run_once() {
   local how=$1
   "$program" >"$TMPDIR_RUN/$how.log" 2>&1 &
   local pid=$!
   local window
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Mabble Vell$' | head -1)
-  if [ -z "$window" ]; then echo "$how: no main window" >&2; kill "$pid"; return 1; fi
-  sleep 0.5
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  if ! window=$(find_window "$pid"); then
+    echo "$how: no main window" >&2
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    echo "$how: the program ended with $? before it showed its window" >&2
+    cat "$TMPDIR_RUN/$how.log" >&2
+    return 1
+  fi
+  if ! focus_window "$window"; then
+    echo "$how: the main window never got the focus" >&2
+    kill "$pid"
+    wait "$pid"
+    return 1
+  fi
   case "$how" in
-    ctrl-q) xdotool key --window "$window" ctrl+q ;;
-    close) xdotool key --window "$window" alt+F4 ;; # the window manager's close request
+    ctrl-q) xdotool key ctrl+q ;;
+    close) xdotool key alt+F4 ;; # the window manager's close shortcut
   esac
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then

@@ -10,6 +10,9 @@
 #include <QRasterWindow>
 #include <QtTest>
 
+#include <xcb/shape.h>
+
+#include <cstdlib>
 #include <memory>
 
 using namespace vell;
@@ -18,6 +21,10 @@ using namespace vell::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// On a loaded machine the window manager may take seconds to frame and map a window: waits end
+// as soon as what they wait for happens, so only a failure costs the whole time.
+constexpr int WaitMs = 20000;
 
 class CountingWindow : public QRasterWindow
 {
@@ -35,6 +42,46 @@ private:
     QColor m_colour;
 };
 
+// Whether the input shape of `window` takes a click at `global` (root coordinates).
+bool takesInputAt(xcb_connection_t *c, xcb_window_t window, xcb_window_t root, QPoint global)
+{
+    xcb_translate_coordinates_reply_t *origin
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    xcb_shape_get_rectangles_reply_t *shape
+        = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
+    bool inside = false;
+    if (origin && shape) {
+        const QPoint local = global - QPoint(origin->dst_x, origin->dst_y);
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(shape);
+        for (int i = 0, n = xcb_shape_get_rectangles_rectangles_length(shape); i < n && !inside; ++i)
+            inside = QRect(r[i].x, r[i].y, r[i].width, r[i].height).contains(local);
+    }
+    std::free(origin);
+    std::free(shape);
+    return inside;
+}
+
+// A window manager gives its frame around `window` the window's input shape when it handles the
+// shape change, some time after the window's own shape changed; until then the frame still
+// catches, or lets through, the clicks of the old shape. Waits until both agree at `global`.
+bool frameAgreesAt(QWindow *window, QPoint global)
+{
+    xcb_connection_t *c = qtConnection();
+    const auto win = xcb_window_t(window->winId());
+    return QTest::qWaitFor(
+        [&] {
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, win), nullptr);
+            if (!tree)
+                return false;
+            const xcb_window_t root = tree->root, parent = tree->parent;
+            std::free(tree);
+            if (parent == root)
+                return true; // not framed
+            return takesInputAt(c, parent, root, global) == takesInputAt(c, win, root, global);
+        },
+        WaitMs);
+}
+
 } // namespace
 
 class TestClickThrough : public QObject
@@ -51,10 +98,12 @@ class TestClickThrough : public QObject
     QString click()
     {
         const int below = m_below->presses, overlay = m_overlay->presses;
+        if (m_overlay->isVisible() && !frameAgreesAt(m_overlay.get(), m_place.center()))
+            return u"the window manager's frame kept another input shape"_s;
         if (!clickAt(m_place.center()))
             return u"xdotool failed"_s;
         static_cast<void>(
-            QTest::qWaitFor([&] { return m_below->presses != below || m_overlay->presses != overlay; }, 3000));
+            QTest::qWaitFor([&] { return m_below->presses != below || m_overlay->presses != overlay; }, WaitMs));
         if (m_below->presses == below + 1 && m_overlay->presses == overlay)
             return u"below"_s;
         if (m_overlay->presses == overlay + 1 && m_below->presses == below)
@@ -69,7 +118,7 @@ private Q_SLOTS:
         m_below = std::make_unique<CountingWindow>(Qt::darkGray);
         m_below->setGeometry(m_place.adjusted(-100, -100, 100, 100));
         m_below->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_below.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_below.get(), WaitMs));
 
         m_overlay = std::make_unique<CountingWindow>(Qt::darkRed);
         m_overlay->setFlags(
@@ -84,7 +133,7 @@ private Q_SLOTS:
     {
         m_control->setOverlayLocked(true);
         m_control->setOverlayVisible(true);
-        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get(), WaitMs));
         QCOMPARE(m_overlay->geometry(), m_place);
         QCOMPARE(click(), u"below"_s);
     }
@@ -109,7 +158,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_overlay->isExposed());
         m_control->setOverlayLocked(true);
         m_control->setOverlayVisible(true);
-        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get(), WaitMs));
         QCOMPARE(click(), u"below"_s);
         m_control->setOverlayLocked(false);
         QCOMPARE(click(), u"overlay"_s);
@@ -123,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(click(), u"below"_s);
         m_control->setOverlayLocked(false);
         m_control->setOverlayVisible(true);
-        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get(), WaitMs));
         QCOMPARE(click(), u"overlay"_s);
     }
 };

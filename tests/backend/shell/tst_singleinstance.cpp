@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,19 @@
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Deadlines for an owner that is expected to answer: long, since a loaded machine may take
+// seconds to schedule a process that has just been resumed.
+constexpr int AnswerMs = 10000;
+// How long a launch tries a stopped owner before it gives up.
+constexpr int GiveUpMs = 800;
+
+// How long a launched helper may take, start-up included.
+constexpr int ChildMs = AnswerMs + 20000;
+
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -46,7 +60,7 @@ void TestSingleInstance::secondLaunchHandsOverItsLinks()
     second.start(QCoreApplication::applicationFilePath(),
         { u"--second"_s, name, u"mabblevell://auth/apple?code=1"_s, u"mabblevell://x"_s });
     // The first instance answers from its event loop, so wait with the loop running.
-    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, ChildMs);
     QCOMPARE(second.exitCode(), 0); // handed over
 
     QTRY_COMPARE(spy.count(), 1);
@@ -56,7 +70,7 @@ void TestSingleInstance::secondLaunchHandsOverItsLinks()
     // A plain re-launch still reaches the first instance (it shows the main window).
     QProcess third;
     third.start(QCoreApplication::applicationFilePath(), { u"--second"_s, name });
-    QTRY_COMPARE_WITH_TIMEOUT(third.state(), QProcess::NotRunning, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(third.state(), QProcess::NotRunning, ChildMs);
     QCOMPARE(third.exitCode(), 0);
     QTRY_COMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toStringList(), QStringList());
@@ -88,14 +102,14 @@ void TestSingleInstance::staleSocketIsReplaced()
 
 namespace {
 
-// 0: handed over, 1: a live owner did not answer, 2: became the owner.
-int launch(const QString &name)
+// 0: handed over, 1: a live owner did not answer within `timeoutMs`, 2: became the owner.
+int launch(const QString &name, int timeoutMs)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name });
-    if (!p.waitForFinished(10000))
+    p.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name, QString::number(timeoutMs) });
+    if (!p.waitForFinished(timeoutMs + ChildMs))
         return -1;
-    return p.exitCode();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
 }
 
 } // namespace
@@ -112,17 +126,17 @@ void TestSingleInstance::stoppedOwnerKeepsTheName()
     QCOMPARE(first.readLine().trimmed(), QByteArray("owner"));
 
     ::kill(pid_t(first.processId()), SIGSTOP);
-    QCOMPARE(launch(name), 1);
-    QCOMPARE(launch(name), 1);
+    QCOMPARE(launch(name, GiveUpMs), 1);
+    QCOMPARE(launch(name, GiveUpMs), 1);
     QVERIFY(QFile::exists(name));
 
     ::kill(pid_t(first.processId()), SIGCONT);
-    QCOMPARE(launch(name), 0);
+    QCOMPARE(launch(name, AnswerMs), 0);
 
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(5000));
     QVERIFY(QFile::exists(name)); // stale
-    QCOMPARE(launch(name), 2);
+    QCOMPARE(launch(name, GiveUpMs), 2);
 }
 
 void TestSingleInstance::idleConnectionsAreClosedAndBounded()
@@ -147,7 +161,7 @@ void TestSingleInstance::idleConnectionsAreClosedAndBounded()
     QSignalSpy spy(&first, &SingleInstance::activated);
     QProcess second;
     second.start(QCoreApplication::applicationFilePath(), { u"--second"_s, name, u"mabblevell://y"_s });
-    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, ChildMs);
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(spy.count(), 1);
 }
@@ -183,7 +197,7 @@ int main(int argc, char **argv)
         for (int i = 3; i < argc; ++i)
             urls << QString::fromLocal8Bit(argv[i]);
         vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
-        return instance.forwardToRunning(urls) ? 0 : 1;
+        return instance.forwardToRunning(urls, AnswerMs) ? 0 : 1;
     }
     if (argc >= 3 && qstrcmp(argv[1], "--own") == 0) {
         vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
@@ -193,9 +207,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         return app.exec();
     }
-    if (argc >= 3 && qstrcmp(argv[1], "--start") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--start") == 0) {
         vell::backend::SingleInstance instance(QString::fromLocal8Bit(argv[2]));
-        switch (instance.start({}, 800)) {
+        switch (instance.start({}, std::atoi(argv[3]))) {
         case vell::backend::SingleInstance::Outcome::HandedOver:
             return 0;
         case vell::backend::SingleInstance::Outcome::Unreachable:

@@ -24,14 +24,23 @@ if [ "$inner" = 1 ]; then
   cleanup_inner() { for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done; }
   trap cleanup_inner EXIT
   if [ "$wm" = 1 ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
+    # A fixed pause is too short on a loaded machine: windows mapped before the window manager
+    # handles requests are framed and placed later, under the test's feet. openbox runs its
+    # startup command once it is ready.
+    ready="$(mktemp -u "${TMPDIR:-/tmp}/vell-wm.XXXXXX")"
+    openbox --sm-disable --startup "touch $ready" >/dev/null 2>&1 &
     helpers+=($!)
+    for _ in $(seq 600); do
+      [ -e "$ready" ] && break
+      sleep 0.05
+    done
+    rm -f "$ready"
   fi
   if [ "$tray" = 1 ]; then
     trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
     helpers+=($!)
+    sleep 0.7
   fi
-  [ "${#helpers[@]}" -eq 0 ] || sleep 0.7
   set +e
   "$@"
   rc=$?
