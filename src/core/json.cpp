@@ -2,6 +2,8 @@
 #include "core/json.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -189,6 +191,41 @@ std::string dumpJson(const Json &value)
 QString dumpJsonQ(const Json &value)
 {
     return QString::fromStdString(dumpJson(value));
+}
+
+QVariant toVariant(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), toVariant(*it));
+        return map;
+    }
+    case Json::value_t::array: {
+        QVariantList list;
+        list.reserve(qsizetype(value.size()));
+        for (const Json &item : value)
+            list.append(toVariant(item));
+        return list;
+    }
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return qlonglong(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qlonglong>::max()))
+            return qlonglong(value.get<std::uint64_t>());
+        return value.get<double>();
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::null:
+        return QVariant::fromValue(nullptr);
+    default:
+        return {};
+    }
 }
 
 QString stringAt(const Json &object, std::string_view key, const QString &fallback)

@@ -3,6 +3,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,10 @@ void appendMember(Json &object, std::string key, Json value);
 // Compact JSON; invalid UTF-8 inside strings is replaced rather than thrown on.
 std::string dumpJson(const Json &value);
 QString dumpJsonQ(const Json &value);
+
+// What QML and item properties read, as Qt's own JSON gives it: objects become maps, arrays lists,
+// integers qlonglong, other numbers doubles, null a null pointer.
+QVariant toVariant(const Json &value);
 
 // The string at `key` of an object, or `fallback` when absent or of another type.
 QString stringAt(const Json &object, std::string_view key, const QString &fallback = {});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void integers_data();
     void integers();
     void appendKeepsOrder();
+    void variantsMatchQtsOwnJson();
 };
 
 void TestJson::bounds_data()
@@ -138,6 +140,22 @@ void TestJson::appendKeepsOrder()
     vell::appendMember(object, "a", 2);
     QCOMPARE(vell::dumpJson(object), std::string(R"({"z":1,"a":2})"));
     QVERIFY(object["a"] == 2);
+}
+
+// The stage reads lines through this conversion and the overlay used to read them through Qt's JSON:
+// both must see the same values, non-ASCII text and nesting included.
+void TestJson::variantsMatchQtsOwnJson()
+{
+    const std::string text = R"({"start":1.5,"ti":3,"neg":-2,"ok":true,"none":null,)"
+                             R"("text":"夜の街 🌃","segs":[{"a":0,"parts":[{"ruby":"よる","ps":0.25}]},[]],"empty":{}})";
+    const vell::Json json = vell::parseJson(std::string_view(text));
+    const QVariant ours = vell::toVariant(json);
+    const QVariant qts = QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant();
+    QCOMPARE(ours, qts);
+    QCOMPARE(ours.toMap().value(u"text"_s).toString(), u"夜の街 🌃"_s);
+    QCOMPARE(ours.toMap().value(u"ti"_s).typeId(), QMetaType::LongLong);
+    QCOMPARE(ours.toMap().value(u"start"_s).typeId(), QMetaType::Double);
+    QCOMPARE(vell::toVariant(vell::Json()).typeId(), QMetaType::Nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestJson)

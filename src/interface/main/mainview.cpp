@@ -7,6 +7,7 @@
 #include "interface/bridge/bridge.h"
 #include "interface/i18n/translator.h"
 #include "interface/learn/store/analysisstore.h"
+#include "interface/learn/store/displaylines.h"
 #include "interface/learn/store/mergeanalysis.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
@@ -626,36 +627,11 @@ QList<TimedLine> MainView::displayedLines() const
 void MainView::updateLines()
 {
     const QList<TimedLine> shown = displayedLines();
+    // The same description the overlay receives, so both windows draw a line alike.
     QVariantList lines;
-    for (const TimedLine &line : shown) {
-        QVariantList segs;
-        for (const TimedSeg &seg : line.segs) {
-            QVariantMap entry { { u"text"_s, seg.text }, { u"a"_s, seg.a }, { u"b"_s, seg.b } };
-            if (const QList<PlacedPart> parts = segmentParts(seg); !parts.isEmpty()) {
-                QVariantList list;
-                for (const PlacedPart &part : parts)
-                    list << QVariantMap { { u"text"_s, part.text }, { u"ruby"_s, part.ruby }, { u"ps"_s, part.ps },
-                        { u"pl"_s, part.pl } };
-                entry.insert(u"parts"_s, list);
-                entry.insert(u"ti"_s, seg.tok.ti());
-            }
-            segs << entry;
-        }
-        QVariantMap entry { { u"start"_s, line.start }, { u"end"_s, line.end }, { u"text"_s, line.text },
-            { u"segs"_s, segs } };
-        if (!line.tr.isEmpty())
-            entry.insert(u"tr"_s, line.tr); // the analysis's translation, else the file's own
-        if (!line.ro.isEmpty())
-            entry.insert(u"ro"_s, line.ro);
-        if (!line.spans.isEmpty()) {
-            // Segments are tokens on analysed lines, so token indices name segments.
-            QVariantList spans;
-            for (const Span &span : line.spans)
-                spans << QVariantMap { { u"from"_s, span.a }, { u"to"_s, span.b }, { u"kind"_s, span.k } };
-            entry.insert(u"spans"_s, spans);
-        }
-        lines << entry;
-    }
+    lines.reserve(shown.size());
+    for (const TimedLine &line : shown)
+        lines << toVariant(displayLineJson(line));
     if (lines == m_lines)
         return;
     m_lines = lines;

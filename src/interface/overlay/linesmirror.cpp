@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/overlay/linesmirror.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,16 +16,6 @@ std::optional<double> number(const Json &object, const char *key)
         return std::nullopt;
     const double v = object[key].get<double>();
     return std::isfinite(v) ? std::optional(v) : std::nullopt;
-}
-
-// Json to what QML reads, by way of Qt's JSON (numbers become doubles, objects maps).
-QVariant toVariant(const Json &value)
-{
-    Json wrapper = Json::array();
-    wrapper.push_back(value);
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(dumpJson(wrapper)));
-    const QVariantList list = doc.array().toVariantList();
-    return list.isEmpty() ? QVariant() : list.first();
 }
 
 } // namespace
