@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QResource>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +117,17 @@ bool isGenericFamily(const QString &family)
     return generic.contains(family, Qt::CaseInsensitive);
 }
 
+// A bundled font straight from the program's read-only data: registering it by path would copy it
+// onto the heap, and reading it would touch every page of the stored copy too.
+int addBundledFont(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    return QFontDatabase::addApplicationFont(path);
+}
+
 } // namespace
 
 const QList<BundledFont> &bundledFonts()
@@ -132,7 +144,7 @@ void registerFonts()
     done = true;
 
     for (const BundledFont &font : bundledFonts()) {
-        const int id = QFontDatabase::addApplicationFont(font.path);
+        const int id = addBundledFont(font.path);
         if (id < 0) {
             qCWarning(lcVellFonts) << "could not load" << font.path;
             continue;
