@@ -47,18 +47,55 @@ QList<vell::LyricSegment> twelveSyllables()
     return segs;
 }
 
+// The demo song's timed lines, plain or with the sample analysis merged.
+QList<vell::TimedLine> demoLines(bool analysed)
+{
+    QList<vell::TimedLine> lines = vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines);
+    return analysed ? vell::mergeAnalysis(lines, vell::sampleAnalysis()) : lines;
+}
+
+// A timed line as the stage hands it to its line item.
+QList<vell::LyricSegment> lyricSegments(const vell::TimedLine &line)
+{
+    QList<vell::LyricSegment> segs;
+    for (const vell::TimedSeg &seg : line.segs) {
+        vell::LyricSegment out { seg.text, seg.a, seg.b, {} };
+        for (const vell::PlacedPart &p : vell::segmentParts(seg))
+            out.parts.append({ p.text, p.ruby, p.ps, p.pl });
+        segs.append(out);
+    }
+    return segs;
+}
+
+QList<vell::LyricSpan> lyricSpans(const vell::TimedLine &line)
+{
+    QList<vell::LyricSpan> spans;
+    for (const vell::Span &span : line.spans)
+        spans.append({ span.a, span.b, span.k });
+    return spans;
+}
+
+// A line item in the stage's bold 44 px lyric type, 1000 px wide, centred.
+FrameLine *makeLine(QQuickItem *parent, const QList<vell::LyricSegment> &segs, const QList<vell::LyricSpan> &spans)
+{
+    auto *line = new FrameLine(parent);
+    QFont font(u"Noto Sans CJK JP"_s);
+    font.setPixelSize(44);
+    font.setWeight(QFont::Bold);
+    line->setFont(font);
+    line->setWidth(1000);
+    line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
+    line->setSegments(segs);
+    line->setSpans(spans);
+    return line;
+}
+
+// One current line, laid out and drawn once.
 struct Fixture {
-    Fixture()
+    Fixture(const QList<vell::LyricSegment> &segs, const QList<vell::LyricSpan> &spans = {})
     {
         window.resize(1100, 300);
-        line = new FrameLine(window.contentItem());
-        QFont font(u"Noto Sans CJK JP"_s);
-        font.setPixelSize(44);
-        font.setWeight(QFont::Bold);
-        line->setFont(font);
-        line->setWidth(1000);
-        line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
-        line->setSegments(twelveSyllables());
+        line = makeLine(window.contentItem(), segs, spans);
         line->setFill(vell::LyricLine::Fill::Current);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
@@ -159,46 +196,12 @@ BENCHMARK(BM_RasteriseWithOutline);
 
 // The demo song's second line as the stage draws it: its own 15 units, or analysed (7 tokens, readings
 // over 目 and 湯気, a grammar mark). An analysed frame should cost no more than 1.2 times a plain one.
-struct DemoFixture {
-    explicit DemoFixture(bool analysed)
-    {
-        QList<vell::TimedLine> lines = vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines);
-        if (analysed)
-            lines = vell::mergeAnalysis(lines, vell::sampleAnalysis());
-        const vell::TimedLine &l = lines[1];
-        start = l.start;
-        end = l.end;
-        QList<vell::LyricSegment> segs;
-        for (const vell::TimedSeg &seg : l.segs) {
-            vell::LyricSegment out { seg.text, seg.a, seg.b, {} };
-            for (const vell::PlacedPart &p : vell::segmentParts(seg))
-                out.parts.append({ p.text, p.ruby, p.ps, p.pl });
-            segs.append(out);
-        }
-        QList<vell::LyricSpan> spans;
-        for (const vell::Span &span : l.spans)
-            spans.append({ span.a, span.b, span.k });
-        window.resize(1100, 300);
-        line = new FrameLine(window.contentItem());
-        QFont font(u"Noto Sans CJK JP"_s);
-        font.setPixelSize(44);
-        font.setWeight(QFont::Bold);
-        line->setFont(font);
-        line->setWidth(1000);
-        line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
-        line->setSegments(segs);
-        line->setSpans(spans);
-        line->setFill(vell::LyricLine::Fill::Current);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the window was never exposed");
-        line->layout();
-        node = line->frame(nullptr);
-    }
-    ~DemoFixture() { delete node; }
-    QQuickWindow window;
-    FrameLine *line = nullptr;
-    QSGNode *node = nullptr;
+struct DemoFixture : Fixture {
+    explicit DemoFixture(const vell::TimedLine &l)
+        : Fixture(lyricSegments(l), lyricSpans(l))
+        , start(l.start)
+        , end(l.end)
+    { }
     double start = 0, end = 0;
 };
 
@@ -237,32 +240,9 @@ BENCHMARK(BM_DemoLineAnalysed);
 struct SongFixture {
     explicit SongFixture(bool analysed)
     {
-        QList<vell::TimedLine> timed = vell::buildTimedLines(vell::parseLrc(vell::demoSongLrc()).lines);
-        if (analysed)
-            timed = vell::mergeAnalysis(timed, vell::sampleAnalysis());
         window.resize(1100, 800);
-        QFont font(u"Noto Sans CJK JP"_s);
-        font.setPixelSize(44);
-        font.setWeight(QFont::Bold);
-        for (const vell::TimedLine &l : timed) {
-            QList<vell::LyricSegment> segs;
-            for (const vell::TimedSeg &seg : l.segs) {
-                vell::LyricSegment out { seg.text, seg.a, seg.b, {} };
-                for (const vell::PlacedPart &p : vell::segmentParts(seg))
-                    out.parts.append({ p.text, p.ruby, p.ps, p.pl });
-                segs.append(out);
-            }
-            QList<vell::LyricSpan> spans;
-            for (const vell::Span &span : l.spans)
-                spans.append({ span.a, span.b, span.k });
-            auto *line = new FrameLine(window.contentItem());
-            line->setFont(font);
-            line->setWidth(1000);
-            line->setHorizontalAlignment(vell::LyricLine::AlignHCenter);
-            line->setSegments(segs);
-            line->setSpans(spans);
-            lines.append({ line, nullptr, l.start, l.end });
-        }
+        for (const vell::TimedLine &l : demoLines(analysed))
+            lines.append({ makeLine(window.contentItem(), lyricSegments(l), lyricSpans(l)), nullptr, l.start, l.end });
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the window was never exposed");
@@ -352,10 +332,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Fixture f;
+    Fixture f(twelveSyllables());
     fixture = &f;
-    DemoFixture plain(false);
-    DemoFixture analysed(true);
+    DemoFixture plain(demoLines(false)[1]);
+    DemoFixture analysed(demoLines(true)[1]);
     plainDemo = &plain;
     analysedDemo = &analysed;
     SongFixture plainWhole(false);
