@@ -167,8 +167,8 @@ void TestE2eLyrics::lyricsOfThePlayingSongShowSynced()
         QCOMPARE(state.timed->at(i).text, ExpectedLines[i].text);
         QCOMPARE(state.timed->at(i).start, ExpectedLines[i].start);
     }
-    QTRY_COMPARE(m_view->screen(), u"synced"_s);
-    QCOMPARE(m_view->lines().size(), ExpectedLines.size());
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
+    QCOMPARE(m_view->stage()->lines().size(), ExpectedLines.size());
 
     // Found by the exact lookup with the player's tags, not by a search.
     const QList<fakes::FakeRequest> &requests = m_server.requests();
@@ -209,8 +209,8 @@ void TestE2eLyrics::seekThroughTheStoreMovesThePlayer()
     QVERIFY2(std::abs(ours - theirs) < 0.2, qPrintable(u"store %1 s, mpv %2 s"_s.arg(ours).arg(theirs)));
 
     // The stage follows the store: the line sung at the new place is the current one.
-    m_view->tick();
-    QCOMPARE(m_view->currentIndex(), 2);
+    m_view->stage()->tick();
+    QCOMPARE(m_view->stage()->currentIndex(), 2);
 }
 
 int main(int argc, char **argv)

@@ -150,7 +150,7 @@ QQuickItem *TestAnalysisWindow::button() const
 
 bool TestAnalysisWindow::analysed() const
 {
-    for (const QVariant &line : m_view->lines())
+    for (const QVariant &line : m_view->stage()->lines())
         for (const QVariant &seg : line.toMap().value(u"segs"_s).toList())
             if (seg.toMap().contains(u"parts"_s))
                 return true;
@@ -194,19 +194,19 @@ void TestAnalysisWindow::buttonRunsTheAnalysis()
     QCOMPARE(store->status(), u"analyzing"_s);
     // The song moves on to a line further down: the column glides while the analysis arrives.
     play(u"灯台のうた"_s, u"みなとの灯"_s, 52, 44.5);
-    QVERIFY(m_view->analyzing()); // the stage's sweep
+    QVERIFY(m_view->stage()->analyzing()); // the stage's sweep
     QCOMPARE(button()->property("text").toString(), u"Analyzing, about 30 s"_s);
     QVERIFY(!button()->isEnabled());
     QVERIFY(button()->property("glyphSpinning").toBool());
     QTRY_COMPARE(store->status(), u"ready"_s);
-    QVERIFY(!m_view->analyzing());
+    QVERIFY(!m_view->stage()->analyzing());
     QTRY_VERIFY(analysed());
     QCOMPARE(button()->property("text").toString(), u"Analysis"_s);
     QVERIFY(button()->property("on").toBool());
     QCOMPARE(button()->property("glyph").toString(), u"check"_s);
     // The first line's readings: 灯台 read とうだい.
     bool reading = false;
-    for (const QVariant &seg : m_view->lines().at(0).toMap().value(u"segs"_s).toList())
+    for (const QVariant &seg : m_view->stage()->lines().at(0).toMap().value(u"segs"_s).toList())
         for (const QVariant &part : seg.toMap().value(u"parts"_s).toList())
             reading = reading || part.toMap().value(u"ruby"_s).toString() == u"とうだい"_s;
     QVERIFY(reading);
@@ -305,7 +305,7 @@ void TestAnalysisWindow::noButtonWithoutTimedLines()
     play(u"灯台のうた"_s, u"みなとの灯"_s, 52);
     QTRY_COMPARE(m_root->analysis()->status(), u"available"_s);
     play(title, artist, duration);
-    QTRY_VERIFY(m_view->screen() == u"plain"_s || m_view->screen() == u"notFound"_s);
+    QTRY_VERIFY(m_view->stage()->screen() == u"plain"_s || m_view->stage()->screen() == u"notFound"_s);
     QCOMPARE(m_root->analysis()->status(), u"idle"_s);
     QVERIFY(!button()->isVisible());
 }

@@ -267,7 +267,7 @@ void TestDisplayPanel::rowsMoveAndShow()
 
     m_model.setRowVisible(u"rom"_s, true);
     m_model.setRowVisible(u"tr"_s, false);
-    QCOMPARE(m_view->rowOrder(), (QStringList { u"rom"_s, u"orig"_s }));
+    QCOMPARE(m_view->stage()->rowOrder(), (QStringList { u"rom"_s, u"orig"_s }));
     const Json stored = vell::parseJson(m_kv->get(u"vell.settings"_s).value_or(QString()));
     QCOMPARE(QString::fromStdString(stored["state"]["rows"].dump()), uR"([["rom",true],["orig",true],["tr",false]])"_s);
 
@@ -308,7 +308,7 @@ void TestDisplayPanel::panelOpensFromTheButtonAndClosesOutside()
     openWindow();
     play();
     m_view->lyrics()->importLrc(m_track, japaneseLrc);
-    QTRY_COMPARE(m_view->screen(), u"synced"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
 
     click(find(u"displayButton"_s));
     QCOMPARE(m_view->panel(), u"display"_s);
@@ -397,7 +397,7 @@ void TestDisplayPanel::sizeSliderReachesTheStage()
     openWindow();
     play();
     m_view->lyrics()->importLrc(m_track, japaneseLrc);
-    QTRY_COMPARE(m_view->screen(), u"synced"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
     auto lineItems = [this] { return lyricLines(m_window->contentItem()); };
     QTRY_VERIFY(!lineItems().isEmpty());
     const qreal before = lineItems().first()->height();
@@ -413,7 +413,7 @@ void TestDisplayPanel::sizeSliderReachesTheStage()
         QTest::mouseMove(m_window, from + (to - from) * i / 10);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
     QCOMPARE(m_root->settings()->fontSize(), 56);
-    QCOMPARE(m_view->fontSize(), 56);
+    QCOMPARE(m_view->stage()->fontSize(), 56);
     QTRY_VERIFY(lineItems().first()->height() > before * 1.4);
     QCOMPARE(lineItems().first()->property("font").value<QFont>().pixelSize(), 56);
 }

@@ -154,7 +154,7 @@ void TestMainWindow::clickOnLineSeeks()
 {
     play(0.5);
     m_view->lyrics()->importLrc(m_track, u"[00:00.20]first line\n[00:10.00]second line\n[00:20.00]third\n"_s);
-    QTRY_COMPARE(m_view->screen(), u"synced"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
     m_root->settings()->setOffset(m_root->nowPlaying()->songKey(), 1.0);
 
     QList<QQuickItem *> lines = lineItems();
@@ -177,8 +177,8 @@ void TestMainWindow::clockMovesOnEveryScreen()
     // No lyrics (loading, then not found): no lines fill, no frame loop runs, yet the time and the bar
     // follow the song.
     play(3.2, true);
-    QVERIFY(m_view->screen() != u"synced"_s);
-    QVERIFY(!m_view->driver()->filling());
+    QVERIFY(m_view->stage()->screen() != u"synced"_s);
+    QVERIFY(!m_view->stage()->driver()->filling());
     QCOMPARE(bottomBar()->elapsedText(), u"0:03"_s);
     const double progress = bottomBar()->progress();
     QTRY_COMPARE_WITH_TIMEOUT(bottomBar()->elapsedText(), u"0:04"_s, 1500);
@@ -197,8 +197,8 @@ void TestMainWindow::onlyLinesNearTheStageExist()
     m_track.duration = 1300;
     play(600.5, true);
     m_view->lyrics()->importLrc(m_track, lrc);
-    QTRY_COMPARE(m_view->screen(), u"synced"_s);
-    QTRY_COMPARE(m_view->currentIndex(), 150);
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
+    QTRY_COMPARE(m_view->stage()->currentIndex(), 150);
     const QList<QQuickItem *> lines = lineItems();
     QVERIFY2(lines.size() > 3 && lines.size() < 40, qPrintable(QString::number(lines.size())));
     // The current line exists and its middle sits at 42 % of the stage.
@@ -211,10 +211,10 @@ void TestMainWindow::onlyLinesNearTheStageExist()
     QVERIFY(current->isVisible());
     // Between lines nothing fills and the driver sleeps until the next one.
     play(602.5, true);
-    m_view->tick();
-    QVERIFY(!m_view->driver()->filling());
-    QVERIFY(m_view->driver()->sleeping());
-    QTRY_COMPARE_WITH_TIMEOUT(m_view->currentIndex(), 151, 2500);
+    m_view->stage()->tick();
+    QVERIFY(!m_view->stage()->driver()->filling());
+    QVERIFY(m_view->stage()->driver()->sleeping());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->stage()->currentIndex(), 151, 2500);
 }
 
 void TestMainWindow::importRefusesTextWithoutTimes()
@@ -251,7 +251,7 @@ void TestMainWindow::chipNamesThePlayer()
 {
 #ifdef Q_OS_LINUX
     // Nothing plays: the idle screen speaks of any music player.
-    QCOMPARE(m_view->messageTitle(), u"Play a song in your music player"_s);
+    QCOMPARE(m_view->stage()->messageTitle(), u"Play a song in your music player"_s);
 #endif
     m_track.source = u"music"_s;
     m_track.player = u"Rhythmbox"_s;
@@ -316,14 +316,14 @@ void TestMainWindow::labelsFollowTheLanguageAndTheTrack()
 void TestMainWindow::failedSongLoadsAgainWhenItComesBack()
 {
     play(3);
-    QTRY_COMPARE(m_view->screen(), u"error"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"error"_s);
     const qsizetype asked = m_bridge->fetched.size();
     QVERIFY(asked > 0);
     report(std::nullopt);
-    QTRY_COMPARE(m_view->screen(), u"idle"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"idle"_s);
     play(5);
     QTRY_VERIFY(m_bridge->fetched.size() > asked);
-    QTRY_COMPARE(m_view->screen(), u"error"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"error"_s);
 }
 
 void TestMainWindow::plainViewLinesAreOneLineHeightApart()
@@ -339,7 +339,7 @@ void TestMainWindow::plainViewLinesAreOneLineHeightApart()
     map[vell::toStd(vell::songKey(m_track))] = entry;
     m_kv->set(u"vell.lyrics.v1"_s, vell::dumpJsonQ(map));
     play(3);
-    QTRY_COMPARE(m_view->screen(), u"plain"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"plain"_s);
     QQuickItem *text = nullptr;
     QTRY_VERIFY((text = item(u"plainText"_s)));
     QTRY_COMPARE(text->property("lineCount").toInt(), 4);
@@ -386,13 +386,13 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
             sent = payload;
     });
     play(11.5);
-    QTRY_COMPARE(m_view->lines().size(), 8);
-    const auto secondLine = [this] { return m_view->lines()[1].toMap(); };
+    QTRY_COMPARE(m_view->stage()->lines().size(), 8);
+    const auto secondLine = [this] { return m_view->stage()->lines()[1].toMap(); };
     QCOMPARE(secondLine().value(u"text"_s).toString(), u"ねむい目こすって 湯気をかぞえる"_s);
     QCOMPARE(secondLine().value(u"tr"_s).toString(), u"揉著惺忪的睡眼，數著升起的熱氣"_s);
     QCOMPARE(secondLine().value(u"spans"_s).toList().size(), 1);
-    QCOMPARE(m_view->driver()->currentIndex(), 1);
-    QCOMPARE(m_view->driver()->progress().size(), size_t(7)); // one per token
+    QCOMPARE(m_view->stage()->driver()->currentIndex(), 1);
+    QCOMPARE(m_view->stage()->driver()->progress().size(), size_t(7)); // one per token
     // The overlay gets the same lines.
     QTRY_VERIFY(sent["lines"].is_array() && sent["lines"].size() == 8 && sent["lines"][1].contains("spans"));
     QCOMPARE(sent["lines"][1]["segs"][4]["parts"][0]["ruby"].get<std::string>(), "ゆげ");
@@ -425,7 +425,7 @@ void TestMainWindow::demoShowsItsSampleAnalysis()
         QTRY_COMPARE(secondLine().contains(u"spans"_s), analysed);
         QCOMPARE(secondLine().value(u"text"_s).toString(), u"ねむい目こすって 湯気をかぞえる"_s);
         QCOMPARE(secondLine().value(u"segs"_s).toList().size(), analysed ? 7 : 15);
-        QCOMPARE(m_view->driver()->progress().size(), size_t(analysed ? 7 : 15));
+        QCOMPARE(m_view->stage()->driver()->progress().size(), size_t(analysed ? 7 : 15));
         QTRY_COMPARE(sent["lines"][1].contains("spans"), analysed);
     }
 }

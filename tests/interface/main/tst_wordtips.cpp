@@ -100,7 +100,7 @@ void TestWordTips::open(QSize size)
     QVERIFY(m_view);
     QTRY_COMPARE(m_view->sessionStatus(), u"signedIn"_s);
     seekTo(11.5);
-    QTRY_COMPARE(m_view->lines().size(), 8);
+    QTRY_COMPARE(m_view->stage()->lines().size(), 8);
     QTRY_VERIFY(lineWith(u"湯気"_s));
     // Let the column finish gliding, so that the pointer lands where the line is drawn.
     QTest::qWait(700);
@@ -177,14 +177,14 @@ void TestWordTips::hoverPinSaveAndEscape()
     QTest::mouseMove(m_window, centreOf(third, ga));
     QTRY_VERIFY(tips->shown());
     bool closedOnTheChange = false;
-    const auto watch = connect(m_view->driver(), &LyricDriver::currentIndexChanged, this,
+    const auto watch = connect(m_view->stage()->driver(), &LyricDriver::currentIndexChanged, this,
         [&closedOnTheChange, tips] { closedOnTheChange = !tips->shown(); });
     seekTo(14.5);
-    QTRY_COMPARE(m_view->currentIndex(), 2);
+    QTRY_COMPARE(m_view->stage()->currentIndex(), 2);
     disconnect(watch);
     QVERIFY(closedOnTheChange);
     seekTo(11.5);
-    QTRY_COMPARE(m_view->currentIndex(), 1);
+    QTRY_COMPARE(m_view->stage()->currentIndex(), 1);
     QTest::qWait(700);
     QTest::mouseMove(m_window, centreOf(third, ga) + QPoint(1, 0));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(third, ga) + QPoint(1, 0));

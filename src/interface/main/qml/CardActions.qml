@@ -228,7 +228,7 @@ Column {
                     width: Math.min(implicitWidth, card.width - 20 - 14 - kindMetrics.advanceWidth - 12)
                     text: card.modelData.front
                     color: actions.palette.text
-                    font.family: actions.view.lyricFamily
+                    font.family: actions.view.stage.lyricFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
                     elide: Text.ElideRight

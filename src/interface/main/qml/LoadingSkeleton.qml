@@ -7,11 +7,12 @@ import Vell.Main
 Item {
     id: skeleton
     required property MainView view
+    readonly property StageModel model: skeleton.view.stage
     readonly property bool narrow: width <= 720
-    readonly property var palette: skeleton.view.palette
-    readonly property real barHeight: 0.9 * skeleton.view.fontSize
+    readonly property var palette: skeleton.model.palette
+    readonly property real barHeight: 0.9 * skeleton.model.fontSize
     Accessible.role: Accessible.Indicator
-    Accessible.name: skeleton.view.tr.t("stage.loading")
+    Accessible.name: skeleton.model.tr.t("stage.loading")
 
     Column {
         id: bars
@@ -27,7 +28,7 @@ Item {
                 width: bars.width * modelData
                 height: skeleton.barHeight
                 radius: 10
-                x: skeleton.view.align === "left" ? 0 : (bars.width - width) / 2
+                x: skeleton.model.align === "left" ? 0 : (bars.width - width) / 2
                 color: Qt.alpha(skeleton.palette.text, 0.07)
                 opacity: index === 1 ? 1 : 0.6
                 clip: true

@@ -9,7 +9,8 @@ import Vell.Main
 Item {
     id: screen
     required property MainView view
-    readonly property var palette: screen.view.palette
+    readonly property StageModel model: screen.view.stage
+    readonly property var palette: screen.model.palette
 
     ColumnLayout {
         id: column
@@ -25,16 +26,16 @@ Item {
             color: Qt.alpha(screen.palette.accent, 0.16)
             Glyph {
                 anchors.centerIn: parent
-                name: screen.view.messageGlyph
+                name: screen.model.messageGlyph
                 size: 22
                 color: screen.palette.accent
             }
         }
         Text {
             Layout.fillWidth: true
-            text: screen.view.messageTitle
+            text: screen.model.messageTitle
             color: screen.palette.text
-            font.family: screen.view.displayFamily
+            font.family: screen.model.displayFamily
             font.weight: Font.Bold
             font.pixelSize: 20
             lineHeightMode: Text.FixedHeight
@@ -46,9 +47,9 @@ Item {
         }
         Text {
             Layout.fillWidth: true
-            text: screen.view.messageBody
+            text: screen.model.messageBody
             color: screen.palette.muted
-            font.family: screen.view.uiFamily
+            font.family: screen.model.uiFamily
             font.pixelSize: 14
             lineHeightMode: Text.FixedHeight
             lineHeight: 14 * 1.65
@@ -74,17 +75,17 @@ Item {
             rowSpacing: 8
             Repeater {
                 id: choices
-                model: screen.view.messageButtons
+                model: screen.model.messageButtons
                 delegate: VButton {
                     required property var modelData
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: column.width
                     palette: screen.palette
-                    fontFamily: screen.view.uiFamily
+                    fontFamily: screen.model.uiFamily
                     text: modelData.label
                     glyph: modelData.glyph ?? ""
                     primary: modelData.primary
-                    onClicked: screen.view.act(modelData.action)
+                    onClicked: screen.model.act(modelData.action)
                 }
             }
         }

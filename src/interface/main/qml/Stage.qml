@@ -7,12 +7,13 @@ import Vell.Main
 Item {
     id: stage
     required property MainView view
-    readonly property var palette: stage.view.palette
+    readonly property StageModel model: stage.view.stage
+    readonly property var palette: stage.model.palette
     clip: true
 
     // Each screen loads by URL with the view model, so no component crosses creation contexts.
     readonly property string screenFile: {
-        switch (stage.view.screen) {
+        switch (stage.model.screen) {
         case "empty": return ""
         case "loading": return "LoadingSkeleton.qml"
         case "synced": return "SyncedView.qml"
@@ -36,8 +37,8 @@ Item {
     // The analysing sweep over the whole stage; it never catches the pointer.
     Sweep {
         anchors.fill: parent
-        visible: stage.view.analyzing
-        running: stage.view.analyzing && !stage.view.reducedMotion
+        visible: stage.model.analyzing
+        running: stage.model.analyzing && !stage.view.reducedMotion
         color: Qt.alpha(stage.palette.accent, 0.14)
         period: 1300
     }

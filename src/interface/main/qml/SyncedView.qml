@@ -9,10 +9,11 @@ import Vell.Main
 Item {
     id: synced
     required property MainView view
+    readonly property StageModel model: synced.view.stage
     readonly property bool narrow: width <= 720
-    readonly property var palette: synced.view.palette
+    readonly property var palette: synced.model.palette
     readonly property real side: synced.narrow ? 20 : 48
-    readonly property LyricDriver driver: synced.view.driver
+    readonly property LyricDriver driver: synced.model.driver
     readonly property int current: synced.driver.currentIndex
     readonly property TipStore tips: synced.view.root.tips
 
@@ -55,7 +56,7 @@ Item {
     // New lines of the same count (an analysis arrives or is switched off) have other heights: once
     // the list has made them, the current one goes back to its place.
     Connections {
-        target: synced.view
+        target: synced.model
         function onLinesChanged(): void { Qt.callLater(synced.glide, false) }
     }
 
@@ -79,8 +80,8 @@ Item {
         bottomMargin: synced.height
         // Lines half a stage beyond either edge exist, so that a glide never waits for one.
         cacheBuffer: Math.max(0, Math.round(synced.height / 2))
-        spacing: Math.round(0.8 * synced.view.fontSize)
-        model: synced.view.lines
+        spacing: Math.round(0.8 * synced.model.fontSize)
+        model: synced.model.lines
         onCountChanged: synced.glide(false)
         onWidthChanged: Qt.callLater(synced.glide, false)
 
@@ -103,7 +104,7 @@ Item {
             onHeightChanged: if (line.index <= Math.max(0, synced.current) && !slide.running) Qt.callLater(synced.glide, false)
 
             HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: synced.view.clickLine(line.index) }
+            TapHandler { onTapped: synced.model.clickLine(line.index) }
 
             // The rows stack in the order of the settings; hidden rows take no room.
             Item {
@@ -116,14 +117,14 @@ Item {
                     id: original
                     width: rows.width
                     y: line.offsetOf("orig")
-                    visible: synced.view.rowOrder.indexOf("orig") >= 0
+                    visible: synced.model.rowOrder.indexOf("orig") >= 0
                     segments: line.modelData.segs
                     spans: line.modelData.spans ?? []
-                    rubyVisible: synced.view.ruby
-                    marksVisible: synced.view.marks
-                    font: Qt.font({ "family": synced.view.lyricFamily, "pixelSize": synced.view.fontSize, "weight": Font.Bold })
+                    rubyVisible: synced.model.ruby
+                    marksVisible: synced.model.marks
+                    font: Qt.font({ "family": synced.model.lyricFamily, "pixelSize": synced.model.fontSize, "weight": Font.Bold })
                     letterSpacing: 0.02
-                    horizontalAlignment: synced.view.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
+                    horizontalAlignment: synced.model.align === "left" ? LyricLine.AlignLeft : LyricLine.AlignHCenter
                     sungColor: synced.palette.sung
                     unsungColor: synced.palette.unsung
                     phraseColor: Qt.alpha(synced.palette.accent, 0.6)
@@ -143,35 +144,35 @@ Item {
                     id: translation
                     width: rows.width
                     y: line.offsetOf("tr")
-                    visible: synced.view.rowOrder.indexOf("tr") >= 0 && text.length > 0
+                    visible: synced.model.rowOrder.indexOf("tr") >= 0 && text.length > 0
                     text: line.modelData.tr ?? ""
                     color: synced.palette.muted
-                    font.family: synced.view.uiFamily
-                    font.pixelSize: 0.5 * synced.view.fontSize
+                    font.family: synced.model.uiFamily
+                    font.pixelSize: 0.5 * synced.model.fontSize
                     font.weight: Font.Medium
                     lineHeight: 1.5
                     wrapMode: Text.Wrap
-                    horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                    horizontalAlignment: synced.model.align === "left" ? Text.AlignLeft : Text.AlignHCenter
                 }
                 Text {
                     id: romanisation
                     width: rows.width
                     y: line.offsetOf("rom")
-                    visible: synced.view.rowOrder.indexOf("rom") >= 0 && text.length > 0
+                    visible: synced.model.rowOrder.indexOf("rom") >= 0 && text.length > 0
                     text: line.modelData.ro ?? ""
                     color: synced.palette.muted
                     font.family: "Geist Mono Variable"
-                    font.pixelSize: 0.4 * synced.view.fontSize
+                    font.pixelSize: 0.4 * synced.model.fontSize
                     lineHeight: 1.5
                     wrapMode: Text.Wrap
-                    horizontalAlignment: synced.view.align === "left" ? Text.AlignLeft : Text.AlignHCenter
+                    horizontalAlignment: synced.model.align === "left" ? Text.AlignLeft : Text.AlignHCenter
                 }
             }
 
             // Top of a row: the heights of the shown rows before it ("" gives the total).
             function offsetOf(id: string): real {
                 let y = 0
-                for (const row of synced.view.rowOrder) {
+                for (const row of synced.model.rowOrder) {
                     if (row === id)
                         return y
                     const item = row === "orig" ? original : row === "tr" ? translation : romanisation

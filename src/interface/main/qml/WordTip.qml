@@ -91,7 +91,7 @@ Item {
                         id: headText
                         text: tip.tips.text
                         color: tip.palette.text
-                        font.family: tip.view.lyricFamily
+                        font.family: tip.view.stage.lyricFamily
                         font.pixelSize: 22
                         font.weight: Font.Bold
                         elide: Text.ElideRight
@@ -103,7 +103,7 @@ Item {
                         visible: text.length > 0
                         text: tip.tips.reading
                         color: tip.palette.muted
-                        font.family: tip.view.lyricFamily
+                        font.family: tip.view.stage.lyricFamily
                         font.pixelSize: 13
                     }
                 }
@@ -185,7 +185,7 @@ Item {
                             width: Math.min(implicitWidth, content.width - kindText.implicitWidth - 22)
                             text: span.modelData.label
                             color: tip.palette.text
-                            font.family: tip.view.lyricFamily
+                            font.family: tip.view.stage.lyricFamily
                             font.pixelSize: 15
                             font.weight: Font.Bold
                             elide: Text.ElideRight
