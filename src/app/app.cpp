@@ -79,7 +79,6 @@ QString Program::start()
 {
 #ifdef HAVE_VELL_ASSETS
     registerFonts();
-    QGuiApplication::setWindowIcon(artwork::appIcon());
 #endif
     QQuickStyle::setStyle(u"Basic"_s);
     // Where OpenGL is itself software (Xvfb, VMs, fallback drivers) the software scene graph,
@@ -116,6 +115,13 @@ QString Program::start()
     QObject::connect(
         m_main, &QQuickWindow::frameSwapped, overlaySurface, [overlaySurface] { overlaySurface->start(0); },
         Qt::QueuedConnection);
+#ifdef HAVE_VELL_ASSETS
+    // The icon is looked up in the icon theme and decoded at two sizes: worth a few tens of
+    // milliseconds that the first frame need not wait for.
+    QObject::connect(
+        m_main, &QQuickWindow::frameSwapped, m_main, [] { QGuiApplication::setWindowIcon(artwork::appIcon()); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+#endif
     m_backend->attachWindows(m_main, m_overlay);
 
     const QString error = m_backend->setUp();
