@@ -92,6 +92,13 @@ void NowPlayingStore::apply(const NowPlaying &report, double sampleTime)
     State next = m_state;
     next.track = report.track;
     next.clock = report.track ? std::optional(updateClock(m_state.clock, *report.track, sampleTime)) : std::nullopt;
+    // A paused clock reads its position whatever its anchor time: a report that only moves the anchor
+    // time changes nothing anyone sees, and keeping the old clock spares every window a round of updates
+    // each poll while the player rests.
+    if (next.clock && m_state.clock && !next.clock->playing && !m_state.clock->playing
+        && next.clock->key == m_state.clock->key && next.clock->anchorPos == m_state.clock->anchorPos
+        && next.clock->duration == m_state.clock->duration)
+        next.clock = m_state.clock;
     next.denied = report.denied;
     next.supported = report.supported;
     next.probing = false;

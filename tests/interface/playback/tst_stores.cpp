@@ -58,6 +58,7 @@ private Q_SLOTS:
     void languageOverride();
 
     void seekReanchorsThenSmoothsOrSnaps();
+    void pausedReportsThatAgreeChangeNothing();
     void skipDuringDemoSendsNothing();
     void reportEndsDemoAndClearsClock();
     void followAppliesCommandAndEvents();
@@ -393,6 +394,39 @@ void TestStores::seekReanchorsThenSmoothsOrSnaps()
     report.track = t;
     store.apply(report, at + 10);
     QCOMPARE(vell::clockPosition(*store.state().clock, at + 10), 12.0);
+}
+
+void TestStores::pausedReportsThatAgreeChangeNothing()
+{
+    vell::test::FakeBridge bridge;
+    vell::MonotonicClock clock;
+    vell::NowPlayingStore store(&bridge, &clock);
+    auto t = track(u"S"_s);
+    t.position = 42;
+    t.playing = false;
+    vell::NowPlaying report;
+    report.track = t;
+    store.apply(report, 1000);
+    QSignalSpy changed(&store, &vell::NowPlayingStore::changed);
+
+    // The poller repeats itself every cycle while the player rests.
+    store.apply(report, 3000);
+    store.apply(report, 5000);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(store.position(), 42.0);
+
+    // A paused player that moved (a seek elsewhere) or starts again is news.
+    t.position = 42.2;
+    report.track = t;
+    store.apply(report, 7000);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(qAbs(store.position() - (42 + 0.2 / 3)) < 1e-9);
+    t.playing = true;
+    report.track = t;
+    store.apply(report, 9000);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(store.state().clock->playing);
+    QCOMPARE(store.state().clock->anchorAt, 9000.0);
 }
 
 void TestStores::skipDuringDemoSendsNothing()
