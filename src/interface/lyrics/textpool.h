@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace vell {
 
@@ -79,6 +80,64 @@ private:
     int m_used = 0; // texts made from the block
     char16_t *m_next = nullptr;
     qsizetype m_left = 0;
+};
+
+// The texts of one parse as slices of a single copy of its input, which the parse owns and
+// reads: no copy and no allocation per text. Each slice is an ordinary QString holding one
+// reference to the copy, null-terminated in place by overwriting the character after it, so a
+// slice may end only where the parse has read everything it needs and no other slice begins.
+class TextSlices
+{
+public:
+    // `text` must not be empty; it becomes the copy (detached if it was shared).
+    explicit TextSlices(QString &&text)
+        : m_text(std::move(text))
+        , m_data(reinterpret_cast<char16_t *>(m_text.data()))
+    {
+        // Every slice owns at least one code unit, so a text holds at most its size of slices.
+        m_reserved = int(std::min<qsizetype>(m_text.size(), std::numeric_limits<int>::max() / 2));
+        m_text.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(m_reserved);
+    }
+    TextSlices(const TextSlices &) = delete;
+    TextSlices &operator=(const TextSlices &) = delete;
+    // The unused references go back; m_text keeps its own until it is destroyed.
+    ~TextSlices() { m_text.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_reserved - m_used); }
+
+    const QChar *begin() const { return reinterpret_cast<const QChar *>(m_data); }
+    const QChar *end() const { return begin() + m_text.size(); }
+
+    QString slice(const QChar *b, const QChar *e) { return make(b - begin(), e - b, false); }
+    // The slice and one blank after it, written over the character at e.
+    QString sliceWithBlank(const QChar *b, const QChar *e) { return make(b - begin(), e - b, true); }
+    // The slice in ASCII lower case, changed in place.
+    QString sliceLower(const QChar *b, const QChar *e)
+    {
+        for (char16_t *c = m_data + (b - begin()); c != m_data + (e - begin()); ++c)
+            *c = *c >= u'A' && *c <= u'Z' ? char16_t(*c + 32) : *c;
+        return slice(b, e);
+    }
+
+private:
+    QString make(qsizetype at, qsizetype n, bool blank)
+    {
+        const qsizetype size = n + (blank ? 1 : 0);
+        if (size == 0)
+            return QString();
+        char16_t *const out = m_data + at;
+        if (blank)
+            out[n] = u' ';
+        out[size] = 0; // the text's own terminator at its end
+        if (m_used < m_reserved)
+            ++m_used; // one of the references taken in advance
+        else
+            m_text.data_ptr().d_ptr()->ref_.ref();
+        return QString(QStringPrivate(m_text.data_ptr().d_ptr(), out, size));
+    }
+
+    QString m_text;
+    char16_t *m_data;
+    int m_reserved = 0;
+    int m_used = 0;
 };
 
 } // namespace vell
