@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace vell {
@@ -173,7 +174,7 @@ inline const QChar *skipSpaceBackward(const QChar *begin, const QChar *e)
     return e;
 }
 
-// The first line break, "<" or "[" at or after p, or end. Eight code units at a time where SSE2
+// The first line break, "<" or "[" at or after p, or end. Many code units at a time where SSE2
 // exists (every x86-64).
 inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk)
 {
@@ -181,11 +182,19 @@ inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t b
     const __m128i br = _mm_set1_epi16(short(brk));
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i sq = _mm_set1_epi16(u'[');
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit
-            = _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
-        if (const int mask = _mm_movemask_epi8(hit))
+    auto hits = [&](const QChar *at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        return _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
+    };
+    // Sixteen at a time, the two halves packed into one mask of a bit per unit: a line is
+    // mostly found in two or three steps.
+    while (end - p >= 16) {
+        if (const int mask = _mm_movemask_epi8(_mm_packs_epi16(hits(p), hits(p + 8))))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+    if (end - p >= 8) {
+        if (const int mask = _mm_movemask_epi8(hits(p)))
             return p + (__builtin_ctz(unsigned(mask)) >> 1);
         p += 8;
     }
@@ -246,19 +255,20 @@ struct WordTag {
     bool square; // a stamp in square brackets, as in files with one stamp per syllable
 };
 
+// Per line, reused from line to line; the usual line fits without touching the heap.
 using WordTags = std::vector<WordTag>;
+using LineTimes = std::vector<double>;
+using Scratch = std::vector<QChar>;
 
 // Splits a body that has word tags into words, slices of the copy; returns the line text. The
 // words are joined in `scratch` before any slice ends the copy's text, and a slice ends on white
 // space or on the next tag, which have been read.
-QString splitWords(TextSlices &texts, TextPool &pool, std::vector<QChar> &scratch, const QChar *body,
-    const QChar *bodyEnd, double lineTime, const WordTags &tags, std::optional<QList<LrcWord>> &wordList,
-    std::optional<double> &wordsEnd)
+QString splitWords(TextSlices &texts, TextPool &pool, Scratch &scratch, const QChar *body, const QChar *bodyEnd,
+    double lineTime, const WordTags &tags, std::optional<QList<LrcWord>> &wordList, std::optional<double> &wordsEnd)
 {
     const qsizetype count = qsizetype(tags.size());
     auto textOf = [&](qsizetype k) {
-        const size_t i = size_t(k);
-        return std::pair { tags[i].end, i + 1 < tags.size() ? tags[i + 1].begin : bodyEnd };
+        return std::pair { tags[size_t(k)].end, k + 1 < count ? tags[size_t(k) + 1].begin : bodyEnd };
     };
     auto blank = [&](qsizetype k) {
         const auto [tb, te] = textOf(k);
@@ -439,12 +449,15 @@ ParsedLrc parseOwned(QString &&input)
     LineCopies copies;
     CopyOrigins copyOf;
     // Reused from line to line without freeing.
-    std::vector<QChar> scratch;
-    std::vector<double> times;
+    Scratch scratch;
+    LineTimes times;
     WordTags tags;
     // Room for the usual line from the start, instead of growing by doubling in every file.
     times.reserve(8);
     tags.reserve(32);
+    // Metadata as it comes, handed to the result's map at the end: each text is moved in, not
+    // shared once more.
+    std::map<QString, QString> meta;
     const char16_t brk = breakChar(QStringView(p, end));
     while (p != end) {
         times.clear();
@@ -491,7 +504,7 @@ ParsedLrc parseOwned(QString &&input)
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
                 if (readMetaTag(texts, lineBegin, e, &name, &value))
-                    out.meta.insert(name, value);
+                    meta.insert_or_assign(std::move(name), std::move(value));
             }
             continue; // untagged text
         }
@@ -520,8 +533,10 @@ ParsedLrc parseOwned(QString &&input)
 
     // A positive offset makes the lyrics come earlier.
     bool ok = false;
-    const auto offset = out.meta.constFind(u"offset"_s);
-    const double offsetMs = offset == out.meta.cend() ? 0 : offset->toDouble(&ok);
+    const auto offset = meta.find(u"offset"_s);
+    const double offsetMs = offset == meta.end() ? 0 : offset->second.toDouble(&ok);
+    if (!meta.empty())
+        out.meta = QMap<QString, QString>(std::move(meta));
     if (ok && std::isfinite(offsetMs) && offsetMs != 0) {
         const double shift = -offsetMs / 1000.0;
         for (LrcLine &line : out.lines) {
