@@ -174,33 +174,41 @@ inline const QChar *skipSpaceBackward(const QChar *begin, const QChar *e)
     return e;
 }
 
-// The first line break, "<" or "[" at or after p, or end. Many code units at a time where SSE2
-// exists (every x86-64).
-inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk)
+// The first line break, "<" or "[" at or after p, or end; every code unit read on the way, the
+// one found included, is copied to `out` (where p goes), and some after it. Many code units at a
+// time where SSE2 exists (every x86-64).
+inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk, char16_t *out)
 {
 #if defined(__SSE2__)
     const __m128i br = _mm_set1_epi16(short(brk));
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i sq = _mm_set1_epi16(u'[');
-    auto hits = [&](const QChar *at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    auto hits = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), v);
         return _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
     };
     // Sixteen at a time, the two halves packed into one mask of a bit per unit: a line is
     // mostly found in two or three steps.
     while (end - p >= 16) {
-        if (const int mask = _mm_movemask_epi8(_mm_packs_epi16(hits(p), hits(p + 8))))
+        if (const int mask = _mm_movemask_epi8(_mm_packs_epi16(hits(0), hits(8))))
             return p + __builtin_ctz(unsigned(mask));
         p += 16;
+        out += 16;
     }
     if (end - p >= 8) {
-        if (const int mask = _mm_movemask_epi8(hits(p)))
+        if (const int mask = _mm_movemask_epi8(hits(0)))
             return p + (__builtin_ctz(unsigned(mask)) >> 1);
         p += 8;
+        out += 8;
     }
 #endif
-    while (p != end && p->unicode() != brk && p->unicode() != u'<' && p->unicode() != u'[')
-        ++p;
+    for (; p != end; ++p, ++out) {
+        const char16_t c = p->unicode();
+        *out = c;
+        if (c == brk || c == u'<' || c == u'[')
+            break;
+    }
     return p;
 }
 
@@ -430,17 +438,15 @@ void placeCopies(QList<LrcLine> &lines, LineCopies &copies, const CopyOrigins &c
 
 } // namespace
 
-namespace {
-
-// Parses its own copy of the text: the texts of the result are slices of it.
-ParsedLrc parseOwned(QString &&input)
+ParsedLrc parseLrc(QStringView input)
 {
     ParsedLrc out;
     if (input.isEmpty())
         return out;
-    TextSlices texts(std::move(input));
-    const QChar *p = lineBegin(QStringView(texts.begin(), texts.end()));
-    const QChar *const end = texts.end();
+    // The texts of the result are slices of one copy of the input.
+    TextSlices texts(input.data(), input.size());
+    const QChar *p = lineBegin(input);
+    const QChar *const end = input.data() + input.size();
     // Typical files have one line per 30 to 45 code units (stacked copies are counted apart):
     // room for one per 32 and a few more lets most files fill the list without growing it.
     out.lines.reserve((end - p) / 32 + 8);
@@ -485,7 +491,7 @@ ParsedLrc parseOwned(QString &&input)
             // stamps in square brackets after the line tags. A tag holds neither white space nor
             // a break, so the text's end bounds it as well as the trimmed line's would.
             for (;;) {
-                lineEnd = findBreakOrMark(lineEnd, end, brk);
+                lineEnd = findBreakOrMark(lineEnd, end, brk, texts.to(lineEnd));
                 if (lineEnd == end || lineEnd->unicode() == brk)
                     break;
                 const bool square = lineEnd->unicode() == u'[';
@@ -503,6 +509,7 @@ ParsedLrc parseOwned(QString &&input)
         if (times.empty()) {
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
+                texts.copy(lineBegin, e);
                 if (readMetaTag(texts, lineBegin, e, &name, &value))
                     meta.insert_or_assign(std::move(name), std::move(value));
             }
@@ -553,16 +560,9 @@ ParsedLrc parseOwned(QString &&input)
     return out;
 }
 
-} // namespace
-
-ParsedLrc parseLrc(QStringView text)
-{
-    return parseOwned(text.toString());
-}
-
 ParsedLrc parseLrcUtf8(QByteArrayView bytes)
 {
-    return parseOwned(QString::fromUtf8(bytes));
+    return parseLrc(QString::fromUtf8(bytes));
 }
 
 bool looksLikeLrc(QStringView text)

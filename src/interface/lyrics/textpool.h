@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace vell {
 
@@ -82,60 +81,69 @@ private:
     qsizetype m_left = 0;
 };
 
-// The texts of one parse as slices of a single copy of its input, which the parse owns and
-// reads: no copy and no allocation per text. Each slice is an ordinary QString holding one
-// reference to the copy, null-terminated in place by overwriting the character after it, so a
-// slice may end only where the parse has read everything it needs and no other slice begins.
+// The texts of one parse as slices of a single copy of its input: no copy and no allocation per
+// text. The parse fills the copy where texts will lie, as it reads them (`to`, `copy`), so that
+// the input is read from memory once. Each slice is an ordinary QString holding one reference
+// to the copy, null-terminated in place by overwriting the character after it, so a slice may
+// end only where no other slice lies.
 class TextSlices
 {
 public:
-    // `text` must not be empty; it becomes the copy (detached if it was shared).
-    explicit TextSlices(QString &&text)
-        : m_text(std::move(text))
-        , m_data(reinterpret_cast<char16_t *>(m_text.data()))
+    // `n` must not be 0.
+    TextSlices(const QChar *text, qsizetype n)
     {
+        const auto [header, data] = QTypedArrayData<char16_t>::allocate(n + 1);
+        Q_CHECK_PTR(header);
+        m_block = header;
+        m_delta = quintptr(data) - quintptr(text);
         // Every slice owns at least one code unit, so a text holds at most its size of slices.
-        m_reserved = int(std::min<qsizetype>(m_text.size(), std::numeric_limits<int>::max() / 2));
-        m_text.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(m_reserved);
+        // Their references are taken in one atomic step, the unused ones given back in another.
+        m_reserved = int(std::min<qsizetype>(n, std::numeric_limits<int>::max() / 2));
+        m_block->ref_.fetchAndAddRelaxed(m_reserved);
     }
     TextSlices(const TextSlices &) = delete;
     TextSlices &operator=(const TextSlices &) = delete;
-    // The unused references go back; m_text keeps its own until it is destroyed.
-    ~TextSlices() { m_text.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_reserved - m_used); }
+    ~TextSlices()
+    {
+        // The unused references and the parse's own; slices still alive keep the copy.
+        const int giveBack = m_reserved - m_used + 1;
+        if (m_block->ref_.fetchAndSubOrdered(giveBack) == giveBack)
+            QTypedArrayData<char16_t>::deallocate(m_block);
+    }
 
-    const QChar *begin() const { return reinterpret_cast<const QChar *>(m_data); }
-    const QChar *end() const { return begin() + m_text.size(); }
+    // Where the copy of the input at p lies.
+    char16_t *to(const QChar *p) { return reinterpret_cast<char16_t *>(quintptr(p) + m_delta); }
+    void copy(const QChar *b, const QChar *e) { std::copy(b, e, reinterpret_cast<QChar *>(to(b))); }
 
-    QString slice(const QChar *b, const QChar *e) { return make(b - begin(), e - b, false); }
+    QString slice(const QChar *b, const QChar *e) { return make(to(b), e - b, false); }
     // The slice and one blank after it, written over the character at e.
-    QString sliceWithBlank(const QChar *b, const QChar *e) { return make(b - begin(), e - b, true); }
-    // The slice in ASCII lower case, changed in place.
+    QString sliceWithBlank(const QChar *b, const QChar *e) { return make(to(b), e - b, true); }
+    // The slice in ASCII lower case, changed in the copy.
     QString sliceLower(const QChar *b, const QChar *e)
     {
-        for (char16_t *c = m_data + (b - begin()); c != m_data + (e - begin()); ++c)
+        for (char16_t *c = to(b); c != to(e); ++c)
             *c = *c >= u'A' && *c <= u'Z' ? char16_t(*c + 32) : *c;
         return slice(b, e);
     }
 
 private:
-    QString make(qsizetype at, qsizetype n, bool blank)
+    QString make(char16_t *out, qsizetype n, bool blank)
     {
         const qsizetype size = n + (blank ? 1 : 0);
         if (size == 0)
             return QString();
-        char16_t *const out = m_data + at;
         if (blank)
             out[n] = u' ';
-        out[size] = 0; // the text's own terminator at its end
+        out[size] = 0;
         if (m_used < m_reserved)
             ++m_used; // one of the references taken in advance
         else
-            m_text.data_ptr().d_ptr()->ref_.ref();
-        return QString(QStringPrivate(m_text.data_ptr().d_ptr(), out, size));
+            m_block->ref_.ref();
+        return QString(QStringPrivate(m_block, out, size));
     }
 
-    QString m_text;
-    char16_t *m_data;
+    QTypedArrayData<char16_t> *m_block = nullptr; // holds one reference of its own, plus m_reserved
+    quintptr m_delta = 0; // from the input to its copy, in bytes (one addition per position)
     int m_reserved = 0;
     int m_used = 0;
 };
