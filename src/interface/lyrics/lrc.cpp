@@ -266,13 +266,11 @@ struct WordTag {
 // Per line, reused from line to line; the usual line fits without touching the heap.
 using WordTags = std::vector<WordTag>;
 using LineTimes = std::vector<double>;
-using Scratch = std::vector<QChar>;
 
-// Splits a body that has word tags into words, slices of the copy; returns the line text. The
-// words are joined in `scratch` before any slice ends the copy's text, and a slice ends on white
-// space or on the next tag, which have been read.
-QString splitWords(TextSlices &texts, TextPool &pool, Scratch &scratch, const QChar *body, const QChar *bodyEnd,
-    double lineTime, const WordTags &tags, std::optional<QList<LrcWord>> &wordList, std::optional<double> &wordsEnd)
+// Splits a body that has word tags into words, slices of the copy; returns the line text, the
+// words joined in the pool. A slice ends on white space or on the next tag, where no other lies.
+QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const QChar *bodyEnd, double lineTime,
+    const WordTags &tags, std::optional<QList<LrcWord>> &wordList, std::optional<double> &wordsEnd)
 {
     const qsizetype count = qsizetype(tags.size());
     auto textOf = [&](qsizetype k) {
@@ -295,11 +293,10 @@ QString splitWords(TextSlices &texts, TextPool &pool, Scratch &scratch, const QC
         new (words.end()) LrcWord { t, std::move(text) };
         ++words.size;
     };
-    // The joined words never outgrow the body and one blank: room for them is made once, and
-    // they are written through a pointer.
-    if (scratch.size() < size_t(bodyEnd - body) + 1)
-        scratch.resize(size_t(bodyEnd - body) + 1);
-    QChar *out = scratch.data();
+    // The joined words never outgrow the body and one blank: they are written in place in the
+    // pool, through a pointer.
+    QChar *const joined = pool.room((bodyEnd - body) + 1);
+    QChar *out = joined;
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
     if (pb != pe) {
@@ -328,12 +325,10 @@ QString splitWords(TextSlices &texts, TextPool &pool, Scratch &scratch, const QC
         return {};
     // The line text: the words joined, trimmed. Only the front can hold white space, since the
     // last word has none at its end.
-    const QChar *const joined = scratch.data();
-    const QChar *const joinedEnd = out;
-    const QChar *tb = skipSpaceForward(joined, joinedEnd);
+    const QChar *tb = skipSpaceForward(joined, out);
     if (made.size() == 1 && tb == joined)
         return made.front().text;
-    return pool.make(tb, joinedEnd);
+    return pool.take(tb, out);
 }
 
 void shiftWords(LrcLine &line, double shift)
@@ -455,7 +450,6 @@ ParsedLrc parseLrc(QStringView input)
     LineCopies copies;
     CopyOrigins copyOf;
     // Reused from line to line without freeing.
-    Scratch scratch;
     LineTimes times;
     WordTags tags;
     // Room for the usual line from the start, instead of growing by doubling in every file.
@@ -483,24 +477,23 @@ ParsedLrc parseLrc(QStringView input)
             times.push_back(t);
             b = after;
         }
+        // One pass finds the line end, copies the line for its texts and reads the word tags
+        // on the way: "<mm:ss.xx>", and stamps in square brackets after the line tags. A tag
+        // holds neither white space nor a break, so the text's end bounds it as well as the
+        // trimmed line's would.
         const QChar *lineEnd = b;
-        if (times.empty()) {
-            lineEnd = findBreak(b, end, brk);
-        } else {
-            // One pass finds the line end and reads the word tags on the way: "<mm:ss.xx>", and
-            // stamps in square brackets after the line tags. A tag holds neither white space nor
-            // a break, so the text's end bounds it as well as the trimmed line's would.
-            for (;;) {
-                lineEnd = findBreakOrMark(lineEnd, end, brk, texts.to(lineEnd));
-                if (lineEnd == end || lineEnd->unicode() == brk)
-                    break;
-                const bool square = lineEnd->unicode() == u'[';
-                if (const QChar *after = readTimeTag(lineEnd, end, square ? u'[' : u'<', square ? u']' : u'>', &t)) {
-                    tags.push_back({ lineEnd, after, t, square });
-                    lineEnd = after;
-                } else {
-                    ++lineEnd;
-                }
+        for (;;) {
+            lineEnd = findBreakOrMark(lineEnd, end, brk, texts.to(lineEnd));
+            if (lineEnd == end || lineEnd->unicode() == brk)
+                break;
+            const bool square = lineEnd->unicode() == u'[';
+            const QChar *after
+                = times.empty() ? nullptr : readTimeTag(lineEnd, end, square ? u'[' : u'<', square ? u']' : u'>', &t);
+            if (after) {
+                tags.push_back({ lineEnd, after, t, square });
+                lineEnd = after;
+            } else {
+                ++lineEnd;
             }
         }
         p = lineEnd == end ? end : lineEnd + 1;
@@ -509,7 +502,6 @@ ParsedLrc parseLrc(QStringView input)
         if (times.empty()) {
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
-                texts.copy(lineBegin, e);
                 if (readMetaTag(texts, lineBegin, e, &name, &value))
                     meta.insert_or_assign(std::move(name), std::move(value));
             }
@@ -522,7 +514,7 @@ ParsedLrc parseLrc(QStringView input)
         if (tags.empty()) {
             line.text = texts.slice(skipSpaceForward(b, e), e);
         } else {
-            line.text = splitWords(texts, pool, scratch, b, e, first, tags, line.words, line.wordsEnd);
+            line.text = splitWords(texts, pool, b, e, first, tags, line.words, line.wordsEnd);
         }
         if (times.size() == 1)
             continue;

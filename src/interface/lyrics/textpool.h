@@ -44,6 +44,28 @@ public:
         return QString(QStringPrivate(m_block, out, size));
     }
 
+    // Room for a text of up to n code units, written in place and then made by `take`.
+    QChar *room(qsizetype n)
+    {
+        if (n + 1 > m_left)
+            refill(n + 1);
+        return reinterpret_cast<QChar *>(m_next);
+    }
+    // The text from b to e, within the room given last.
+    QString take(const QChar *b, const QChar *e)
+    {
+        const qsizetype size = e - b;
+        if (size == 0)
+            return QString();
+        char16_t *const out = m_next + (b - reinterpret_cast<const QChar *>(m_next));
+        out[size] = 0;
+        const qsizetype used = (out + size + 1) - m_next;
+        m_next += used;
+        m_left -= used;
+        ++m_used;
+        return QString(QStringPrivate(m_block, out, size));
+    }
+
 private:
     static constexpr qsizetype blockSize = 4096; // code units
 
@@ -82,7 +104,7 @@ private:
 };
 
 // The texts of one parse as slices of a single copy of its input: no copy and no allocation per
-// text. The parse fills the copy where texts will lie, as it reads them (`to`, `copy`), so that
+// text. The parse fills the copy where texts will lie, as it reads them (`to`), so that
 // the input is read from memory once. Each slice is an ordinary QString holding one reference
 // to the copy, null-terminated in place by overwriting the character after it, so a slice may
 // end only where no other slice lies.
@@ -113,7 +135,6 @@ public:
 
     // Where the copy of the input at p lies.
     char16_t *to(const QChar *p) { return reinterpret_cast<char16_t *>(quintptr(p) + m_delta); }
-    void copy(const QChar *b, const QChar *e) { std::copy(b, e, reinterpret_cast<QChar *>(to(b))); }
 
     QString slice(const QChar *b, const QChar *e) { return make(to(b), e - b, false); }
     // The slice and one blank after it, written over the character at e.
