@@ -263,7 +263,7 @@ struct WordTag {
     bool square; // a stamp in square brackets, as in files with one stamp per syllable
 };
 
-// Per line, reused from line to line; the usual line fits without touching the heap.
+// Per line, reused from line to line.
 using WordTags = std::vector<WordTag>;
 using LineTimes = std::vector<double>;
 
