@@ -136,9 +136,12 @@ public:
     // Where the copy of the input at p lies.
     char16_t *to(const QChar *p) { return reinterpret_cast<char16_t *>(quintptr(p) + m_delta); }
 
-    QString slice(const QChar *b, const QChar *e) { return make(to(b), e - b, false); }
+    // Always inline: a QString returned from a call is written as two 8-byte halves and read
+    // back by the caller as one 16-byte load, which waits for both stores (about a tenth of
+    // the parse's samples went there).
+    Q_ALWAYS_INLINE QString slice(const QChar *b, const QChar *e) { return make(to(b), e - b, false); }
     // The slice and one blank after it, written over the character at e.
-    QString sliceWithBlank(const QChar *b, const QChar *e) { return make(to(b), e - b, true); }
+    Q_ALWAYS_INLINE QString sliceWithBlank(const QChar *b, const QChar *e) { return make(to(b), e - b, true); }
     // The slice in ASCII lower case, changed in the copy.
     QString sliceLower(const QChar *b, const QChar *e)
     {
@@ -148,7 +151,7 @@ public:
     }
 
 private:
-    QString make(char16_t *out, qsizetype n, bool blank)
+    Q_ALWAYS_INLINE QString make(char16_t *out, qsizetype n, bool blank)
     {
         const qsizetype size = n + (blank ? 1 : 0);
         if (size == 0)
