@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace vell {
@@ -26,10 +27,12 @@ namespace {
 inline bool isWhite(QChar qc)
 {
     const char16_t c = qc.unicode();
+    // Printable ASCII and everything from U+3001 on (kana, Han, Hangul) in one test: a branch
+    // on each range alone would mispredict wherever a line switches scripts.
+    if ((unsigned(c) - 0x21u < 0x85u - 0x21u) | (c > 0x3000))
+        return false;
     if (c <= 0x20)
         return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-    if (c < 0x85)
-        return false;
     if (c < 0x1680)
         return c == 0x85 || c == 0xA0;
     if (c < 0x2000)
@@ -93,6 +96,42 @@ Q_NEVER_INLINE const QChar *readTimeTagSlow(const QChar *p, const QChar *end, ch
     return p + 1;
 }
 
+// "dd:dd.dd" or "dd:dd:dd" at p (eight code units, all readable): the three numbers. Eight
+// units are tested and weighed at once where SSE2 exists (every x86-64).
+inline bool readCommonTag(const QChar *p, int *minutes, int *secs, int *hundredths)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i d = _mm_sub_epi16(v, _mm_set1_epi16(u'0')); // below '0' wraps to a large value
+    const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), _mm_setzero_si128());
+    const __m128i colon = _mm_cmpeq_epi16(v, _mm_set1_epi16(u':'));
+    const __m128i dot = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'.'));
+    // Units: d d ":" d d ("." or ":") d d.
+    const __m128i ok = _mm_or_si128(_mm_and_si128(digit, _mm_setr_epi16(-1, -1, 0, -1, -1, 0, -1, -1)),
+        _mm_or_si128(_mm_and_si128(colon, _mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0)),
+            _mm_and_si128(dot, _mm_setr_epi16(0, 0, 0, 0, 0, -1, 0, 0))));
+    if (_mm_movemask_epi8(ok) != 0xFFFF)
+        return false;
+    // Pairs of units weighed and summed: tens * 10 + ones for minutes and fraction; the seconds
+    // come as two sums (tens * 10 + nothing, ones + nothing).
+    const __m128i sums = _mm_madd_epi16(d, _mm_setr_epi16(10, 1, 0, 10, 1, 0, 10, 1));
+    const quint64 four = quint64(_mm_cvtsi128_si64(_mm_packs_epi32(sums, sums)));
+    *minutes = int(four & 0xFFFF);
+    *secs = int((four >> 16) & 0xFFFF) + int((four >> 32) & 0xFFFF);
+    *hundredths = int(four >> 48);
+    return true;
+#else
+    auto d = [p](int i) { return unsigned(p[i].unicode()) - u'0'; };
+    if (!(d(0) < 10 && d(1) < 10 && p[2].unicode() == u':' && d(3) < 10 && d(4) < 10
+            && (p[5].unicode() == u'.' || p[5].unicode() == u':') && d(6) < 10 && d(7) < 10))
+        return false;
+    *minutes = int(d(0) * 10 + d(1));
+    *secs = int(d(3) * 10 + d(4));
+    *hundredths = int(d(6) * 10 + d(7));
+    return true;
+#endif
+}
+
 // `open` mm ":" ss [("." | ":") fff] `close`, with 1-3, 1-2 and 1-3 digits. On success returns
 // the position after `close` and the time in seconds; otherwise nullptr.
 //
@@ -104,16 +143,16 @@ inline const QChar *readTimeTag(const QChar *p, const QChar *end, char16_t open,
         return nullptr;
     // Most files write "mm:ss.xx" or "mm:ss.xxx".
     if (end - p >= 10) {
-        auto d = [p](int i) { return unsigned(p[i].unicode()) - u'0'; };
-        if (d(1) < 10 && d(2) < 10 && p[3].unicode() == u':' && d(4) < 10 && d(5) < 10
-            && (p[6].unicode() == u'.' || p[6].unicode() == u':') && d(7) < 10 && d(8) < 10) {
-            const qint64 whole = (qint64(d(1)) * 10 + d(2)) * 60 + d(4) * 10 + d(5);
+        int minutes, secs, hundredths;
+        if (readCommonTag(p + 1, &minutes, &secs, &hundredths)) {
+            const qint64 whole = qint64(minutes) * 60 + secs;
             if (p[9].unicode() == close) {
-                *seconds = double(whole * 1000 + (d(7) * 10 + d(8)) * 10) / 1000.0;
+                *seconds = double(whole * 1000 + hundredths * 10) / 1000.0;
                 return p + 10;
             }
-            if (end - p >= 11 && d(9) < 10 && p[10].unicode() == close) {
-                *seconds = double(whole * 1000 + d(7) * 100 + d(8) * 10 + d(9)) / 1000.0;
+            const unsigned third = unsigned(p[9].unicode()) - u'0';
+            if (end - p >= 11 && third < 10 && p[10].unicode() == close) {
+                *seconds = double(whole * 1000 + hundredths * 10 + third) / 1000.0;
                 return p + 11;
             }
         }
@@ -135,25 +174,41 @@ inline const QChar *skipSpaceBackward(const QChar *begin, const QChar *e)
     return e;
 }
 
-// The first line break, "<" or "[" at or after p, or end. Eight code units at a time where SSE2
-// exists (every x86-64).
-inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk)
+// The first line break, "<" or "[" at or after p, or end; every code unit read on the way, the
+// one found included, is copied to `out` (where p goes), and some after it. Many code units at a
+// time where SSE2 exists (every x86-64).
+inline const QChar *findBreakOrMark(const QChar *p, const QChar *end, char16_t brk, char16_t *out)
 {
 #if defined(__SSE2__)
     const __m128i br = _mm_set1_epi16(short(brk));
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i sq = _mm_set1_epi16(u'[');
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i hit
-            = _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
-        if (const int mask = _mm_movemask_epi8(hit))
+    auto hits = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), v);
+        return _mm_or_si128(_mm_cmpeq_epi16(v, br), _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, sq)));
+    };
+    // Sixteen at a time, the two halves packed into one mask of a bit per unit: a line is
+    // mostly found in two or three steps.
+    while (end - p >= 16) {
+        if (const int mask = _mm_movemask_epi8(_mm_packs_epi16(hits(0), hits(8))))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+        out += 16;
+    }
+    if (end - p >= 8) {
+        if (const int mask = _mm_movemask_epi8(hits(0)))
             return p + (__builtin_ctz(unsigned(mask)) >> 1);
         p += 8;
+        out += 8;
     }
 #endif
-    while (p != end && p->unicode() != brk && p->unicode() != u'<' && p->unicode() != u'[')
-        ++p;
+    for (; p != end; ++p, ++out) {
+        const char16_t c = p->unicode();
+        *out = c;
+        if (c == brk || c == u'<' || c == u'[')
+            break;
+    }
     return p;
 }
 
@@ -174,9 +229,9 @@ inline QString makeString(const QChar *b, const QChar *e)
     return QString(b, e - b);
 }
 
-// A whole trimmed line "[" name ":" value "]" with a name of letters or "#". Both texts come from
-// the parse's pool, the name in lower case.
-bool readMetaTag(TextPool &pool, const QChar *p, const QChar *end, QString *name, QString *value)
+// A whole trimmed line "[" name ":" value "]" with a name of letters or "#". Both texts are
+// slices of the parse's copy, the name in lower case.
+bool readMetaTag(TextSlices &texts, const QChar *p, const QChar *end, QString *name, QString *value)
 {
     if (end - p < 3 || p->unicode() != u'[' || end[-1].unicode() != u']')
         return false;
@@ -185,15 +240,10 @@ bool readMetaTag(TextPool &pool, const QChar *p, const QChar *end, QString *name
         ++q;
     if (q == p + 1 || q == end || q->unicode() != u':' || q >= end - 1)
         return false;
-    QVarLengthArray<QChar, 16> lower(q - (p + 1));
-    std::transform(p + 1, q, lower.begin(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-    });
-    *name = pool.make(lower.cbegin(), lower.cend());
     const QChar *vb = skipSpaceForward(q + 1, end - 1);
     const QChar *ve = skipSpaceBackward(vb, end - 1);
-    *value = pool.make(vb, ve);
+    *name = texts.sliceLower(p + 1, q); // ends on the ":"
+    *value = texts.slice(vb, ve);
     return true;
 }
 
@@ -213,16 +263,18 @@ struct WordTag {
     bool square; // a stamp in square brackets, as in files with one stamp per syllable
 };
 
+// Per line, reused from line to line.
 using WordTags = std::vector<WordTag>;
+using LineTimes = std::vector<double>;
 
-// Splits a body that has word tags into words; returns the line text.
-QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *body, const QChar *bodyEnd,
-    double lineTime, const WordTags &tags, QList<LrcWord> &words, std::optional<double> &wordsEnd)
+// Splits a body that has word tags into words, slices of the copy; returns the line text, the
+// words joined in the pool. A slice ends on white space or on the next tag, where no other lies.
+QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const QChar *bodyEnd, double lineTime,
+    const WordTags &tags, std::optional<QList<LrcWord>> &wordList, std::optional<double> &wordsEnd)
 {
     const qsizetype count = qsizetype(tags.size());
     auto textOf = [&](qsizetype k) {
-        const size_t i = size_t(k);
-        return std::pair { tags[i].end, i + 1 < tags.size() ? tags[i + 1].begin : bodyEnd };
+        return std::pair { tags[size_t(k)].end, k + 1 < count ? tags[size_t(k) + 1].begin : bodyEnd };
     };
     auto blank = [&](qsizetype k) {
         const auto [tb, te] = textOf(k);
@@ -235,12 +287,16 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
     if (lastKept != count - 1)
         wordsEnd = tags.back().t;
 
-    words.reserve(count + 1);
-    // The joined words never outgrow the body and one blank: room for them is made once, and
-    // they are written through a pointer.
-    if (scratch.size() < size_t(bodyEnd - body) + 1)
-        scratch.resize(size_t(bodyEnd - body) + 1);
-    QChar *out = scratch.data();
+    // The words are made in place, in storage for every tag and the text before the first.
+    QArrayDataPointer<LrcWord> words(QTypedArrayData<LrcWord>::allocate(count + 1));
+    auto add = [&words](double t, QString &&text) {
+        new (words.end()) LrcWord { t, std::move(text) };
+        ++words.size;
+    };
+    // The joined words never outgrow the body and one blank: they are written in place in the
+    // pool, through a pointer.
+    QChar *const joined = pool.room((bodyEnd - body) + 1);
+    QChar *out = joined;
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
     if (pb != pe) {
@@ -249,10 +305,10 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
         // ("[00:12.00]Some[00:12.40]where").
         static constexpr QChar blankChar(u' ');
         const bool blank = lastKept >= 0 && !(tags.front().square && pe == tags.front().begin);
-        words.append({ lineTime, pool.make(pb, pe - pb, blank ? &blankChar : nullptr) });
         out = std::copy(pb, pe, out);
         if (blank)
             *out++ = blankChar;
+        add(lineTime, blank ? texts.sliceWithBlank(pb, pe) : texts.slice(pb, pe));
     }
     for (qsizetype k = 0; k <= lastKept; ++k) {
         auto [tb, te] = textOf(k);
@@ -260,19 +316,19 @@ QString splitWords(TextPool &pool, std::vector<QChar> &scratch, const QChar *bod
             continue;
         if (k == lastKept)
             te = skipSpaceBackward(tb, te); // the last kept word loses its trailing white space
-        words.append({ tags[size_t(k)].t, pool.make(tb, te) });
         out = std::copy(tb, te, out);
+        add(tags[size_t(k)].t, texts.slice(tb, te));
     }
-    if (words.isEmpty())
+    wordList = QList<LrcWord>(std::move(words));
+    const QList<LrcWord> &made = *wordList;
+    if (made.isEmpty())
         return {};
     // The line text: the words joined, trimmed. Only the front can hold white space, since the
     // last word has none at its end.
-    const QChar *const joined = scratch.data();
-    const QChar *const joinedEnd = out;
-    const QChar *tb = skipSpaceForward(joined, joinedEnd);
-    if (words.size() == 1 && tb == joined)
-        return words.front().text;
-    return pool.make(tb, joinedEnd);
+    const QChar *tb = skipSpaceForward(joined, out);
+    if (made.size() == 1 && tb == joined)
+        return made.front().text;
+    return pool.take(tb, out);
 }
 
 void shiftWords(LrcLine &line, double shift)
@@ -380,6 +436,10 @@ void placeCopies(QList<LrcLine> &lines, LineCopies &copies, const CopyOrigins &c
 ParsedLrc parseLrc(QStringView input)
 {
     ParsedLrc out;
+    if (input.isEmpty())
+        return out;
+    // The texts of the result are slices of one copy of the input.
+    TextSlices texts(input.data(), input.size());
     const QChar *p = lineBegin(input);
     const QChar *const end = input.data() + input.size();
     // Typical files have one line per 30 to 45 code units (stacked copies are counted apart):
@@ -390,13 +450,16 @@ ParsedLrc parseLrc(QStringView input)
     LineCopies copies;
     CopyOrigins copyOf;
     // Reused from line to line without freeing.
-    std::vector<QChar> scratch;
-    std::vector<double> times;
-    std::vector<const QChar *> marks;
+    LineTimes times;
     WordTags tags;
+    // Room for the usual line from the start, instead of growing by doubling in every file.
+    times.reserve(8);
+    tags.reserve(32);
+    // Metadata as it comes, handed to the result's map at the end: each text is moved in, not
+    // shared once more.
+    std::map<QString, QString> meta;
     const char16_t brk = breakChar(QStringView(p, end));
     while (p != end) {
-        marks.clear();
         times.clear();
         tags.clear();
         const QChar *b = p;
@@ -414,14 +477,24 @@ ParsedLrc parseLrc(QStringView input)
             times.push_back(t);
             b = after;
         }
-        // One pass finds the line end and every "<" and "[" of the body on the way.
+        // One pass finds the line end, copies the line for its texts and reads the word tags
+        // on the way: "<mm:ss.xx>", and stamps in square brackets after the line tags. A tag
+        // holds neither white space nor a break, so the text's end bounds it as well as the
+        // trimmed line's would.
         const QChar *lineEnd = b;
         for (;;) {
-            lineEnd = findBreakOrMark(lineEnd, end, brk);
+            lineEnd = findBreakOrMark(lineEnd, end, brk, texts.to(lineEnd));
             if (lineEnd == end || lineEnd->unicode() == brk)
                 break;
-            marks.push_back(lineEnd);
-            ++lineEnd;
+            const bool square = lineEnd->unicode() == u'[';
+            const QChar *after
+                = times.empty() ? nullptr : readTimeTag(lineEnd, end, square ? u'[' : u'<', square ? u']' : u'>', &t);
+            if (after) {
+                tags.push_back({ lineEnd, after, t, square });
+                lineEnd = after;
+            } else {
+                ++lineEnd;
+            }
         }
         p = lineEnd == end ? end : lineEnd + 1;
         // The carriage return of a CRLF break is white space, so trimming drops it too.
@@ -429,30 +502,19 @@ ParsedLrc parseLrc(QStringView input)
         if (times.empty()) {
             if (lineBegin != e && lineBegin->unicode() == u'[' && e[-1].unicode() == u']') {
                 QString name, value;
-                if (readMetaTag(pool, lineBegin, e, &name, &value))
-                    out.meta.insert(name, value);
+                if (readMetaTag(texts, lineBegin, e, &name, &value))
+                    meta.insert_or_assign(std::move(name), std::move(value));
             }
             continue; // untagged text
-        }
-
-        // Word tags: "<mm:ss.xx>", and stamps in square brackets after the line tags.
-        for (const QChar *q : marks) {
-            if (!tags.empty() && q < tags.back().end)
-                continue;
-            const bool square = q->unicode() == u'[';
-            if (const QChar *after = readTimeTag(q, e, square ? u'[' : u'<', square ? u']' : u'>', &t))
-                tags.push_back({ q, after, t, square });
         }
 
         const double first = times.front();
         LrcLine &line = out.lines.emplaceBack();
         line.t = first;
         if (tags.empty()) {
-            line.text = pool.make(skipSpaceForward(b, e), e);
+            line.text = texts.slice(skipSpaceForward(b, e), e);
         } else {
-            QList<LrcWord> words;
-            line.text = splitWords(pool, scratch, b, e, first, tags, words, line.wordsEnd);
-            line.words = std::move(words);
+            line.text = splitWords(texts, pool, b, e, first, tags, line.words, line.wordsEnd);
         }
         if (times.size() == 1)
             continue;
@@ -470,7 +532,10 @@ ParsedLrc parseLrc(QStringView input)
 
     // A positive offset makes the lyrics come earlier.
     bool ok = false;
-    const double offsetMs = out.meta.value(u"offset"_s).toDouble(&ok);
+    const auto offset = meta.find(u"offset"_s);
+    const double offsetMs = offset == meta.end() ? 0 : offset->second.toDouble(&ok);
+    if (!meta.empty())
+        out.meta = QMap<QString, QString>(std::move(meta));
     if (ok && std::isfinite(offsetMs) && offsetMs != 0) {
         const double shift = -offsetMs / 1000.0;
         for (LrcLine &line : out.lines) {

@@ -44,6 +44,28 @@ public:
         return QString(QStringPrivate(m_block, out, size));
     }
 
+    // Room for a text of up to n code units, written in place and then made by `take`.
+    QChar *room(qsizetype n)
+    {
+        if (n + 1 > m_left)
+            refill(n + 1);
+        return reinterpret_cast<QChar *>(m_next);
+    }
+    // The text from b to e, within the room given last.
+    QString take(const QChar *b, const QChar *e)
+    {
+        const qsizetype size = e - b;
+        if (size == 0)
+            return QString();
+        char16_t *const out = m_next + (b - reinterpret_cast<const QChar *>(m_next));
+        out[size] = 0;
+        const qsizetype used = (out + size + 1) - m_next;
+        m_next += used;
+        m_left -= used;
+        ++m_used;
+        return QString(QStringPrivate(m_block, out, size));
+    }
+
 private:
     static constexpr qsizetype blockSize = 4096; // code units
 
@@ -79,6 +101,75 @@ private:
     int m_used = 0; // texts made from the block
     char16_t *m_next = nullptr;
     qsizetype m_left = 0;
+};
+
+// The texts of one parse as slices of a single copy of its input: no copy and no allocation per
+// text. The parse fills the copy where texts will lie, as it reads them (`to`), so that
+// the input is read from memory once. Each slice is an ordinary QString holding one reference
+// to the copy, null-terminated in place by overwriting the character after it, so a slice may
+// end only where no other slice lies.
+class TextSlices
+{
+public:
+    // `n` must not be 0.
+    TextSlices(const QChar *text, qsizetype n)
+    {
+        const auto [header, data] = QTypedArrayData<char16_t>::allocate(n + 1);
+        Q_CHECK_PTR(header);
+        m_block = header;
+        m_delta = quintptr(data) - quintptr(text);
+        // Every slice owns at least one code unit, so a text holds at most its size of slices.
+        // Their references are taken in one atomic step, the unused ones given back in another.
+        m_reserved = int(std::min<qsizetype>(n, std::numeric_limits<int>::max() / 2));
+        m_block->ref_.fetchAndAddRelaxed(m_reserved);
+    }
+    TextSlices(const TextSlices &) = delete;
+    TextSlices &operator=(const TextSlices &) = delete;
+    ~TextSlices()
+    {
+        // The unused references and the parse's own; slices still alive keep the copy.
+        const int giveBack = m_reserved - m_used + 1;
+        if (m_block->ref_.fetchAndSubOrdered(giveBack) == giveBack)
+            QTypedArrayData<char16_t>::deallocate(m_block);
+    }
+
+    // Where the copy of the input at p lies.
+    char16_t *to(const QChar *p) { return reinterpret_cast<char16_t *>(quintptr(p) + m_delta); }
+
+    // Always inline: a QString returned from a call is written as two 8-byte halves and read
+    // back by the caller as one 16-byte load, which waits for both stores (about a tenth of
+    // the parse's samples went there).
+    Q_ALWAYS_INLINE QString slice(const QChar *b, const QChar *e) { return make(to(b), e - b, false); }
+    // The slice and one blank after it, written over the character at e.
+    Q_ALWAYS_INLINE QString sliceWithBlank(const QChar *b, const QChar *e) { return make(to(b), e - b, true); }
+    // The slice in ASCII lower case, changed in the copy.
+    QString sliceLower(const QChar *b, const QChar *e)
+    {
+        for (char16_t *c = to(b); c != to(e); ++c)
+            *c = *c >= u'A' && *c <= u'Z' ? char16_t(*c + 32) : *c;
+        return slice(b, e);
+    }
+
+private:
+    Q_ALWAYS_INLINE QString make(char16_t *out, qsizetype n, bool blank)
+    {
+        const qsizetype size = n + (blank ? 1 : 0);
+        if (size == 0)
+            return QString();
+        if (blank)
+            out[n] = u' ';
+        out[size] = 0;
+        if (m_used < m_reserved)
+            ++m_used; // one of the references taken in advance
+        else
+            m_block->ref_.ref();
+        return QString(QStringPrivate(m_block, out, size));
+    }
+
+    QTypedArrayData<char16_t> *m_block = nullptr; // holds one reference of its own, plus m_reserved
+    quintptr m_delta = 0; // from the input to its copy, in bytes (one addition per position)
+    int m_reserved = 0;
+    int m_used = 0;
 };
 
 } // namespace vell

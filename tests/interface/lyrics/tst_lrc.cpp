@@ -51,6 +51,8 @@ private Q_SLOTS:
     void looksLikeLrc();
     void invalidUtf8IsReplaced();
     void textsAreIndependentStrings();
+    void everyTextIsTerminated_data();
+    void everyTextIsTerminated();
 };
 
 void TestLrc::lineTags_data()
@@ -416,6 +418,44 @@ void TestLrc::textsAreIndependentStrings()
     alone.append(QString(5000, u'z'));
     QCOMPARE(alone.size(), 5001);
     QCOMPARE(alone.front(), u'x');
+}
+
+// Texts end in place in storage shared with their neighbours: each must still read as exactly its
+// own characters followed by a terminator, wherever it ends (on a tag, a blank it gained, a
+// metadata colon, a carriage return, the end of the input).
+void TestLrc::everyTextIsTerminated_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("texts"); // line texts and words in order, then metadata names and values
+
+    QTest::newRow("word touching tags") << u"[00:01.00]a<00:02.00>b<00:03.00>"_s
+                                        << QStringList { u"a b"_s, u"a "_s, u"b"_s };
+    QTest::newRow("leading word gains a blank") << u"[00:01.00] Hello <00:02.00>world\r\n[00:03.00]end"_s
+                                                << QStringList { u"Hello world"_s, u"Hello "_s, u"world"_s, u"end"_s };
+    QTest::newRow("syllable stamps") << u"[00:12.00]Some[00:12.40]where[00:13.00]"_s
+                                     << QStringList { u"Somewhere"_s, u"Some"_s, u"where"_s };
+    QTest::newRow("metadata") << u"[Ti: Title ]\r\n[AR:x]\r\n[00:01.00]la\r\n"_s
+                              << QStringList { u"la"_s, u"ar"_s, u"x"_s, u"ti"_s, u"Title"_s };
+    QTest::newRow("text to the very end") << u"[00:01.00]one\n[00:02.00]two"_s << QStringList { u"one"_s, u"two"_s };
+}
+
+void TestLrc::everyTextIsTerminated()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, texts);
+    ParsedLrc parsed = parseLrc(input);
+    input = QString(input.size(), u'#'); // the parse keeps nothing of its input
+    QStringList got;
+    for (const LrcLine &line : std::as_const(parsed.lines)) {
+        got << line.text;
+        for (const LrcWord &w : line.words.value_or(QList<LrcWord>()))
+            got << w.text;
+    }
+    for (auto it = parsed.meta.cbegin(); it != parsed.meta.cend(); ++it)
+        got << it.key() << it.value();
+    QCOMPARE(got, texts);
+    for (const QString &text : std::as_const(got))
+        QCOMPARE(text.utf16()[text.size()], u'\0');
 }
 
 QTEST_GUILESS_MAIN(TestLrc)
