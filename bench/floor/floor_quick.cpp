@@ -27,7 +27,7 @@ Window {
         NumberAnimation on width { from: 0; to: 600; duration: 2500; loops: Animation.Infinite }
     }
 })",
-                      QUrl());
+        QUrl());
     QObject *window = component.create();
     if (!window) {
         qWarning("%s", qPrintable(component.errorString()));
