@@ -17,7 +17,7 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 BottomBarModel::BottomBarModel(QObject *parent)
-    : QObject(parent)
+    : BarModel(parent)
 {
     m_clockWake.setSingleShot(true);
     m_clockWake.setTimerType(Qt::PreciseTimer);
@@ -26,37 +26,21 @@ BottomBarModel::BottomBarModel(QObject *parent)
 
 BottomBarModel::~BottomBarModel() = default;
 
-Interface *BottomBarModel::root() const
-{
-    return m_view ? m_view->root() : nullptr;
-}
-
 LyricsStore *BottomBarModel::lyrics() const
 {
-    return m_view ? m_view->lyrics() : nullptr;
+    return view() ? view()->lyrics() : nullptr;
 }
 
-void BottomBarModel::setView(MainView *view)
+void BottomBarModel::attach(Interface *r)
 {
-    if (view == m_view)
-        return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_view = view;
-    Interface *r = root();
     m_followedSong = r ? r->nowPlaying()->songKey() : QString();
     if (r) {
-        m_connections << connect(r->settings(), &SettingsStore::uiLangChanged, this, [this] {
-            Q_EMIT languageChanged();
-            Q_EMIT lyricsChanged(); // the origin is a catalog text
-        });
-        m_connections << connect(
-            r->settings(), &SettingsStore::changed, this, [this](const Settings &now, const Settings &before) {
+        follow(
+            connect(r->settings(), &SettingsStore::changed, this, [this](const Settings &now, const Settings &before) {
                 if (now.offsets != before.offsets)
                     Q_EMIT offsetChanged();
-            });
-        m_connections << connect(r->nowPlaying(), &NowPlayingStore::changed, this, [this] {
+            }));
+        follow(connect(r->nowPlaying(), &NowPlayingStore::changed, this, [this] {
             Q_EMIT trackChanged();
             const QString key = root()->nowPlaying()->songKey();
             if (key != m_followedSong) {
@@ -65,31 +49,23 @@ void BottomBarModel::setView(MainView *view)
                 Q_EMIT lyricsChanged();
             }
             updateClock();
-        });
+        }));
         if (LyricsStore *store = lyrics())
-            m_connections << connect(store, &LyricsStore::changed, this, &BottomBarModel::lyricsChanged);
+            follow(connect(store, &LyricsStore::changed, this, &BottomBarModel::lyricsChanged));
     }
     updateClock();
-    Q_EMIT viewChanged();
-    Q_EMIT languageChanged();
+}
+
+void BottomBarModel::languageSwitched()
+{
+    Q_EMIT lyricsChanged(); // the origin is a catalog text
+}
+
+void BottomBarModel::announce()
+{
     Q_EMIT trackChanged();
     Q_EMIT offsetChanged();
     Q_EMIT lyricsChanged();
-}
-
-ThemePalette *BottomBarModel::palette() const
-{
-    return root() ? root()->settings()->palette() : nullptr;
-}
-
-Translator *BottomBarModel::tr() const
-{
-    return root() ? root()->settings()->tr() : nullptr;
-}
-
-QString BottomBarModel::uiFamily() const
-{
-    return typefaces::ui(root() ? root()->settings() : nullptr);
 }
 
 QString BottomBarModel::monoFamily() const
@@ -252,8 +228,8 @@ void BottomBarModel::removeImport()
 void BottomBarModel::chooseImport()
 {
     // The chooser belongs to the frame: the stage's "not found" screen opens it too.
-    if (m_view)
-        m_view->importer()->choose();
+    if (view())
+        view()->importer()->choose();
 }
 
 } // namespace vell

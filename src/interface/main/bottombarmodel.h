@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "interface/i18n/translator.h"
-#include "interface/main/mainview.h"
-#include "interface/settings/themepalette.h"
+#include "interface/main/barmodel.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqml.h>
 
@@ -17,16 +13,11 @@ class LyricsStore;
 // The bottom bar's view model: the player's controls, the song's time and progress, its lyric offset,
 // and where its lyrics came from. It runs the bar's own clock: elapsed time and progress move on
 // every screen, waking only for the next second or the next step of the bar.
-class BottomBarModel : public QObject
+// The base is named in full: the QML type registrar links a base it finds by its qualified name only.
+class BottomBarModel : public vell::BarModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // The window's view model: where the bar finds the stores and the import chooser.
-    Q_PROPERTY(vell::MainView *view READ view WRITE setView NOTIFY viewChanged)
-
-    Q_PROPERTY(vell::ThemePalette *palette READ palette NOTIFY viewChanged)
-    Q_PROPERTY(vell::Translator *tr READ tr NOTIFY languageChanged)
-    Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY languageChanged)
     Q_PROPERTY(QString monoFamily READ monoFamily NOTIFY languageChanged)
 
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
@@ -50,13 +41,9 @@ class BottomBarModel : public QObject
 public:
     explicit BottomBarModel(QObject *parent = nullptr);
     ~BottomBarModel() override;
+    // The catalogs, not the static tr() that Q_OBJECT declares here.
+    using BarModel::tr;
 
-    MainView *view() const { return m_view; }
-    void setView(MainView *view);
-
-    ThemePalette *palette() const;
-    Translator *tr() const;
-    QString uiFamily() const;
     QString monoFamily() const;
 
     bool hasTrack() const;
@@ -84,23 +71,23 @@ public:
     Q_INVOKABLE void chooseImport();
 
 Q_SIGNALS:
-    void viewChanged();
-    void languageChanged();
     void trackChanged();
     void elapsedChanged();
     void progressChanged();
     void offsetChanged();
     void lyricsChanged();
 
+protected:
+    void attach(Interface *root) override;
+    void languageSwitched() override;
+    void announce() override;
+
 private:
-    Interface *root() const;
     LyricsStore *lyrics() const;
     bool lyricsAreForThisSong() const;
     // Brings the time and the progress up to the player's position and sets the next wake-up.
     void updateClock();
 
-    QPointer<MainView> m_view;
-    QList<QMetaObject::Connection> m_connections;
     QString m_followedSong;
     QString m_elapsedText = QStringLiteral("0:00");
     qint64 m_elapsedSecond = 0;

@@ -14,37 +14,29 @@ namespace vell {
 using namespace Qt::StringLiterals;
 
 TopBarModel::TopBarModel(QObject *parent)
-    : QObject(parent)
+    : BarModel(parent)
 { }
 
 TopBarModel::~TopBarModel() = default;
 
-Interface *TopBarModel::root() const
+void TopBarModel::attach(Interface *r)
 {
-    return m_view ? m_view->root() : nullptr;
+    setOverlayVisible(false);
+    if (!r)
+        return;
+    follow(connect(r->nowPlaying(), &NowPlayingStore::changed, this, &TopBarModel::trackChanged));
+    follow(connect(r->session(), &SessionStore::changed, this, &TopBarModel::sessionChanged));
+    follow(connect(view(), &MainView::panelChanged, this, &TopBarModel::panelChanged));
+    followOverlay();
 }
 
-void TopBarModel::setView(MainView *view)
+void TopBarModel::languageSwitched()
 {
-    if (view == m_view)
-        return;
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_view = view;
-    setOverlayVisible(false);
-    if (Interface *r = root()) {
-        m_connections << connect(r->settings(), &SettingsStore::uiLangChanged, this, [this] {
-            Q_EMIT languageChanged();
-            Q_EMIT trackChanged(); // the source label is a catalog text
-        });
-        m_connections << connect(r->nowPlaying(), &NowPlayingStore::changed, this, &TopBarModel::trackChanged);
-        m_connections << connect(r->session(), &SessionStore::changed, this, &TopBarModel::sessionChanged);
-        m_connections << connect(view, &MainView::panelChanged, this, &TopBarModel::panelChanged);
-        followOverlay();
-    }
-    Q_EMIT viewChanged();
-    Q_EMIT languageChanged();
+    Q_EMIT trackChanged(); // the source label is a catalog text
+}
+
+void TopBarModel::announce()
+{
     Q_EMIT trackChanged();
     Q_EMIT sessionChanged();
     Q_EMIT panelChanged();
@@ -59,12 +51,12 @@ void TopBarModel::followOverlay()
         if (status.is_object() && status.contains("visible") && status["visible"].is_boolean())
             setOverlayVisible(status["visible"].get<bool>());
     };
-    m_connections << bridge->listen(u"vell:overlay"_s, this, apply);
+    follow(bridge->listen(u"vell:overlay"_s, this, apply));
     QPointer<TopBarModel> self(this);
-    QPointer<MainView> asked(m_view);
+    QPointer<MainView> asked(view());
     bridge->callCommand(u"overlay_status"_s).then([self, asked, apply](Reply reply) {
         // An answer about another window's view is not this bar's.
-        if (self && reply.ok && self->m_view == asked)
+        if (self && reply.ok && self->view() == asked)
             apply(reply.value);
     });
 }
@@ -85,21 +77,6 @@ bool TopBarModel::inShell() const
 bool TopBarModel::macShell() const
 {
     return inShell() && Bridge::onMac();
-}
-
-ThemePalette *TopBarModel::palette() const
-{
-    return root() ? root()->settings()->palette() : nullptr;
-}
-
-Translator *TopBarModel::tr() const
-{
-    return root() ? root()->settings()->tr() : nullptr;
-}
-
-QString TopBarModel::uiFamily() const
-{
-    return typefaces::ui(root() ? root()->settings() : nullptr);
 }
 
 QString TopBarModel::japaneseFamily() const
@@ -169,7 +146,7 @@ QString TopBarModel::avatarTooltip() const
 
 QString TopBarModel::panel() const
 {
-    return m_view ? m_view->panel() : QString();
+    return view() ? view()->panel() : QString();
 }
 
 void TopBarModel::endDemo()
@@ -189,8 +166,8 @@ void TopBarModel::toggleOverlay()
 
 void TopBarModel::togglePanel(const QString &name)
 {
-    if (m_view)
-        m_view->togglePanel(name);
+    if (view())
+        view()->togglePanel(name);
 }
 
 void TopBarModel::quit()

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "interface/i18n/translator.h"
-#include "interface/main/mainview.h"
-#include "interface/settings/themepalette.h"
+#include "interface/main/barmodel.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QtQml/qqml.h>
 
@@ -14,18 +11,13 @@ namespace vell {
 // The top bar's view model: what plays and from where, the member's avatar, and the window-level
 // buttons (end the demo, the overlay, the panels, quit). It keeps only the overlay's visibility as
 // the backend last reported it; everything else is read from the stores.
-class TopBarModel : public QObject
+// The base is named in full: the QML type registrar links a base it finds by its qualified name only.
+class TopBarModel : public vell::BarModel
 {
     Q_OBJECT
     QML_ELEMENT
-    // The window's view model: where the bar finds the stores and the open panel.
-    Q_PROPERTY(vell::MainView *view READ view WRITE setView NOTIFY viewChanged)
-
     Q_PROPERTY(bool inShell READ inShell NOTIFY viewChanged)
     Q_PROPERTY(bool macShell READ macShell NOTIFY viewChanged)
-    Q_PROPERTY(vell::ThemePalette *palette READ palette NOTIFY viewChanged)
-    Q_PROPERTY(vell::Translator *tr READ tr NOTIFY languageChanged)
-    Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY languageChanged)
     Q_PROPERTY(QString japaneseFamily READ japaneseFamily CONSTANT)
 
     Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
@@ -46,15 +38,11 @@ class TopBarModel : public QObject
 public:
     explicit TopBarModel(QObject *parent = nullptr);
     ~TopBarModel() override;
-
-    MainView *view() const { return m_view; }
-    void setView(MainView *view);
+    // The catalogs, not the static tr() that Q_OBJECT declares here.
+    using BarModel::tr;
 
     bool inShell() const;
     bool macShell() const;
-    ThemePalette *palette() const;
-    Translator *tr() const;
-    QString uiFamily() const;
     QString japaneseFamily() const;
 
     bool hasTrack() const;
@@ -81,20 +69,20 @@ public:
     Q_INVOKABLE void quit();
 
 Q_SIGNALS:
-    void viewChanged();
-    void languageChanged();
     void trackChanged();
     void sessionChanged();
     void overlayChanged();
     void panelChanged();
 
+protected:
+    void attach(Interface *root) override;
+    void languageSwitched() override;
+    void announce() override;
+
 private:
-    Interface *root() const;
     void followOverlay();
     void setOverlayVisible(bool visible);
 
-    QPointer<MainView> m_view;
-    QList<QMetaObject::Connection> m_connections;
     bool m_overlayVisible = false;
 };
 
