@@ -392,6 +392,11 @@ void TestSignIn::screenModes()
     makeWindow(u"en"_s);
     auto *view = m_window->findChild<SignInView *>();
     QVERIFY(view);
+    // The interface language can be left from here: the selector offers every language.
+    auto *languages = m_window->findChild<QObject *>(u"uiLanguage"_s);
+    QVERIFY(languages);
+    QCOMPARE(languages->property("count").toInt(), 7);
+    QCOMPARE(languages->property("displayText").toString(), u"English"_s);
     QTRY_VERIFY(m_server->paths().contains(u"/api/v1/config"_s));
     QTest::qWait(50);
     QVERIFY(!view->appleOffered());

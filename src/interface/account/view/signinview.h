@@ -29,7 +29,7 @@ class SignInView : public QObject, public QQmlParserStatus
     Q_PROPERTY(vell::Translator *tr READ tr NOTIFY trChanged)
     Q_PROPERTY(QString uiFamily READ uiFamily NOTIFY trChanged)
     Q_PROPERTY(QString uiLang READ uiLang NOTIFY trChanged)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QVariantList languages READ languages NOTIFY trChanged)
     Q_PROPERTY(QString uiLangName READ uiLangName NOTIFY trChanged)
     Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY lookChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY lookChanged)

@@ -249,7 +249,11 @@ Rectangle {
                 Muted { Layout.fillWidth: false; text: vm.tr.t("display.uiLang") }
                 ComboBox {
                     id: languages
+                    objectName: "uiLanguage"
                     Layout.fillWidth: true
+                    implicitHeight: 40
+                    leftPadding: 12
+                    rightPadding: 34
                     model: vm.languages
                     textRole: "name"
                     valueRole: "code"
@@ -259,13 +263,83 @@ Rectangle {
                     onActivated: vm.setLanguage(languages.currentValue)
                     font.family: vm.uiFamily
                     font.pixelSize: 13
-                    palette.button: screen.c.field
-                    palette.buttonText: screen.c.text
-                    palette.window: screen.c.ground
-                    palette.text: screen.c.text
-                    palette.base: screen.c.field
-                    palette.highlight: screen.c.line
-                    palette.highlightedText: screen.c.text
+                    // Drawn like the fields above it, its list like a small panel of the same colours.
+                    background: Rectangle {
+                        radius: 10
+                        color: screen.c.field
+                        border.width: languages.visualFocus ? 2 : 1
+                        border.color: languages.visualFocus ? screen.c.text : screen.c.line
+                    }
+                    contentItem: Text {
+                        text: languages.displayText
+                        color: screen.c.text
+                        font: languages.font
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
+                    // A chevron of two strokes, as the display panel draws it.
+                    indicator: Item {
+                        x: languages.width - width - 14
+                        y: (languages.height - height) / 2
+                        implicitWidth: 10
+                        implicitHeight: 10
+                        Rectangle {
+                            x: 0.2; y: 3.6; width: 6.5; height: 1.8; radius: 0.9
+                            rotation: 45
+                            antialiasing: true
+                            color: screen.c.muted
+                        }
+                        Rectangle {
+                            x: 3.9; y: 3.6; width: 6.5; height: 1.8; radius: 0.9
+                            rotation: -45
+                            antialiasing: true
+                            color: screen.c.muted
+                        }
+                    }
+                    delegate: ItemDelegate {
+                        id: entry
+                        required property var modelData
+                        required property int index
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        implicitHeight: 32
+                        highlighted: languages.highlightedIndex === entry.index
+                        contentItem: Text {
+                            leftPadding: 8
+                            text: entry.modelData.name
+                            color: screen.c.text
+                            font: languages.font
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        background: Rectangle {
+                            radius: 7
+                            color: entry.highlighted ? screen.c.line
+                                 : languages.currentIndex === entry.index ? Qt.alpha(screen.c.text, 0.06) : "transparent"
+                        }
+                    }
+                    popup: Popup {
+                        y: languages.height + 4
+                        width: languages.width
+                        // Kept inside the window: near its foot the list opens above the selector.
+                        margins: 8
+                        implicitHeight: Math.min(implicitContentHeight + 8, 320)
+                        padding: 4
+                        contentItem: ListView {
+                            clip: true
+                            // Every entry is 32 px: the list knows its height before it has made them.
+                            implicitHeight: languages.count * 32
+                            model: languages.delegateModel
+                            currentIndex: languages.highlightedIndex
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollIndicator.vertical: ScrollIndicator {}
+                        }
+                        background: Rectangle {
+                            radius: 10
+                            color: screen.c.ground
+                            border.width: 1
+                            border.color: screen.c.line
+                        }
+                    }
                 }
             }
         }
