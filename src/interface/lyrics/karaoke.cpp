@@ -404,11 +404,12 @@ const char16_t *singleUnitTexts()
     return table.units;
 }
 
-inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e)
+// A segment from b to e of a line text that ends at `limit`.
+inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e, const QChar *limit)
 {
     if (e - b == 1)
         return QString(QStringPrivate(nullptr, const_cast<char16_t *>(singles + 2 * size_t(b->unicode())), 1));
-    return pool.make(b, e);
+    return pool.make(b, e, limit);
 }
 
 // Lists of segments are allocated at their size, not grown.
@@ -477,7 +478,7 @@ void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLi
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        segs[k].text = segmentText(pool, singles, u.begin, u.end);
+        segs[k].text = segmentText(pool, singles, u.begin, u.end, text + size);
         segs[k].a = a;
         segs[k].b = std::max(a, b);
         a = b;
