@@ -404,28 +404,46 @@ const char16_t *singleUnitTexts()
     return table.units;
 }
 
-inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e)
+// A segment from b to e of a line text that ends at `limit`.
+inline QString segmentText(TextPool &pool, const char16_t *singles, const QChar *b, const QChar *e, const QChar *limit)
 {
     if (e - b == 1)
         return QString(QStringPrivate(nullptr, const_cast<char16_t *>(singles + 2 * size_t(b->unicode())), 1));
-    return pool.make(b, e);
+    return pool.make(b, e, limit);
 }
 
-// Lists of segments are allocated at their size, not grown.
-inline TimedSeg *allocateSegs(QList<TimedSeg> &segs, qsizetype n)
+// A line's segments, allocated at their size and each made in place: a list of n default
+// segments cost a loop to fill and then a swap and a release per assigned text.
+class SegsMaker
 {
-    segs = QList<TimedSeg>(n);
-    return segs.data();
-}
+public:
+    explicit SegsMaker(qsizetype n)
+        : m_segs(QTypedArrayData<TimedSeg>::allocate(n))
+    { }
+    void add(QString &&text, double a, double b)
+    {
+        new (m_segs.end()) TimedSeg { std::move(text), a, b };
+        ++m_segs.size;
+    }
+    void add(const QString &text, double a, double b)
+    {
+        new (m_segs.end()) TimedSeg { text, a, b };
+        ++m_segs.size;
+    }
+    double lastEnd() const { return m_segs.data()[m_segs.size - 1].b; }
+    QList<TimedSeg> take() { return QList<TimedSeg>(std::move(m_segs)); }
+
+private:
+    QArrayDataPointer<TimedSeg> m_segs;
+};
 
 // Each timed line is made in place at `at`, from its first four members: the others are few
 // enough to be cleared member by member.
 void wordTimedLine(TimedLine *at, const LrcLine &line, double s)
 {
-    QList<TimedSeg> list;
     const QList<LrcWord> &words = *line.words;
     const qsizetype n = words.size();
-    TimedSeg *const segs = allocateSegs(list, n);
+    SegsMaker segs(n);
     for (qsizetype k = 0; k < n; ++k) {
         const LrcWord &w = words[k];
         double nominal;
@@ -435,12 +453,10 @@ void wordTimedLine(TimedLine *at, const LrcLine &line, double s)
             nominal = *line.wordsEnd;
         else
             nominal = w.t + std::max(minWordLength, runWeight(w.text) * secondsPerWeight);
-        segs[k].text = w.text;
-        segs[k].a = w.t;
-        segs[k].b = std::max(w.t, std::min(nominal, s));
+        segs.add(w.text, w.t, std::max(w.t, std::min(nominal, s)));
     }
-    const double end = segs[n - 1].b;
-    new (at) TimedLine { line.t, end, line.text, std::move(list) };
+    const double end = segs.lastEnd();
+    new (at) TimedLine { line.t, end, line.text, segs.take() };
 }
 
 void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLine &line, double s)
@@ -459,13 +475,10 @@ void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLi
     const double start = line.t;
     const double d = std::max(start + tail, std::min(s, start + total * secondsPerWeight + tail));
     const double duration = d - start;
-    QList<TimedSeg> list;
-    TimedSeg *const segs = allocateSegs(list, n);
+    SegsMaker segs(n);
     if (n == 1) {
-        segs->text = line.text;
-        segs->a = start;
-        segs->b = d;
-        new (at) TimedLine { start, d, line.text, std::move(list) };
+        segs.add(line.text, start, d);
+        new (at) TimedLine { start, d, line.text, segs.take() };
         return;
     }
     const char16_t *const singles = singleUnitTexts();
@@ -477,12 +490,10 @@ void plainTimedLine(TextPool &pool, UnitSpans &spans, TimedLine *at, const LrcLi
         const UnitSpan &u = spans[k];
         before += u.weight;
         const double b = k + 1 == n ? d : start + duration * before / total;
-        segs[k].text = segmentText(pool, singles, u.begin, u.end);
-        segs[k].a = a;
-        segs[k].b = std::max(a, b);
+        segs.add(segmentText(pool, singles, u.begin, u.end, text + size), a, std::max(a, b));
         a = b;
     }
-    new (at) TimedLine { start, d, line.text, std::move(list) };
+    new (at) TimedLine { start, d, line.text, segs.take() };
 }
 
 } // namespace

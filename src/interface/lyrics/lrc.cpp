@@ -267,11 +267,28 @@ struct WordTag {
 using WordTags = std::vector<WordTag>;
 using LineTimes = std::vector<double>;
 
-// Splits a body that has word tags into words, slices of the copy; returns the line text, the
-// words joined in the pool. A slice ends on white space or on the next tag, where no other lies.
-QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const QChar *bodyEnd, double lineTime,
-    const WordTags &tags, std::optional<QList<LrcWord>> &wordList, std::optional<double> &wordsEnd)
+// A word's units into the joined line text. Most words are at most eight units: one 16-byte
+// copy, where the input (`inputEnd`) lets it be read and the room has eight units to spare,
+// instead of a library call per word.
+inline QChar *copyWord(const QChar *b, const QChar *e, const QChar *inputEnd, QChar *out)
 {
+#if defined(__SSE2__)
+    if (e - b <= 8 && inputEnd - b >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)));
+        return out + (e - b);
+    }
+#endif
+    return std::copy(b, e, out);
+}
+
+// Splits a body that has word tags into the line's words, slices of the copy, and its text, the
+// words joined in the pool. A slice ends on white space or on the next tag, where no other lies.
+// The results go straight into the line: a QString returned by value was read back as one
+// 16-byte load over two 8-byte stores, which stalls.
+void splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const QChar *bodyEnd, const QChar *inputEnd,
+    double lineTime, const WordTags &tags, LrcLine &line)
+{
+    std::optional<QList<LrcWord>> &wordList = line.words;
     const qsizetype count = qsizetype(tags.size());
     auto textOf = [&](qsizetype k) {
         return std::pair { tags[size_t(k)].end, k + 1 < count ? tags[size_t(k) + 1].begin : bodyEnd };
@@ -285,7 +302,7 @@ QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const Q
     while (lastKept >= 0 && blank(lastKept))
         --lastKept;
     if (lastKept != count - 1)
-        wordsEnd = tags.back().t;
+        line.wordsEnd = tags.back().t;
 
     // The words are made in place, in storage for every tag and the text before the first.
     QArrayDataPointer<LrcWord> words(QTypedArrayData<LrcWord>::allocate(count + 1));
@@ -293,9 +310,9 @@ QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const Q
         new (words.end()) LrcWord { t, std::move(text) };
         ++words.size;
     };
-    // The joined words never outgrow the body and one blank: they are written in place in the
-    // pool, through a pointer.
-    QChar *const joined = pool.room((bodyEnd - body) + 1);
+    // The joined words never outgrow the body and one blank (and the eight units a short word's
+    // copy may write past it): they are written in place in the pool, through a pointer.
+    QChar *const joined = pool.room((bodyEnd - body) + 1 + 8);
     QChar *out = joined;
     const QChar *pb = skipSpaceForward(body, tags.front().begin);
     const QChar *pe = skipSpaceBackward(pb, tags.front().begin);
@@ -305,7 +322,7 @@ QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const Q
         // ("[00:12.00]Some[00:12.40]where").
         static constexpr QChar blankChar(u' ');
         const bool blank = lastKept >= 0 && !(tags.front().square && pe == tags.front().begin);
-        out = std::copy(pb, pe, out);
+        out = copyWord(pb, pe, inputEnd, out);
         if (blank)
             *out++ = blankChar;
         add(lineTime, blank ? texts.sliceWithBlank(pb, pe) : texts.slice(pb, pe));
@@ -316,19 +333,20 @@ QString splitWords(TextSlices &texts, TextPool &pool, const QChar *body, const Q
             continue;
         if (k == lastKept)
             te = skipSpaceBackward(tb, te); // the last kept word loses its trailing white space
-        out = std::copy(tb, te, out);
+        out = copyWord(tb, te, inputEnd, out);
         add(tags[size_t(k)].t, texts.slice(tb, te));
     }
     wordList = QList<LrcWord>(std::move(words));
     const QList<LrcWord> &made = *wordList;
     if (made.isEmpty())
-        return {};
+        return;
     // The line text: the words joined, trimmed. Only the front can hold white space, since the
     // last word has none at its end.
     const QChar *tb = skipSpaceForward(joined, out);
     if (made.size() == 1 && tb == joined)
-        return made.front().text;
-    return pool.take(tb, out);
+        line.text = made.front().text;
+    else
+        line.text = pool.take(tb, out);
 }
 
 void shiftWords(LrcLine &line, double shift)
@@ -514,7 +532,7 @@ ParsedLrc parseLrc(QStringView input)
         if (tags.empty()) {
             line.text = texts.slice(skipSpaceForward(b, e), e);
         } else {
-            line.text = splitWords(texts, pool, b, e, first, tags, line.words, line.wordsEnd);
+            splitWords(texts, pool, b, e, end, first, tags, line);
         }
         if (times.size() == 1)
             continue;

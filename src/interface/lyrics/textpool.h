@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringView>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 
@@ -41,6 +45,30 @@ public:
         m_next += size + 1;
         m_left -= size + 1;
         ++m_used; // one of the references taken in advance
+        return QString(QStringPrivate(m_block, out, size));
+    }
+
+    // The text from b to e, which lies in a longer one ending at `limit`. Most such texts (the
+    // words of a line) are at most eight units: where eight can be read from b, one 16-byte copy
+    // into room with eight units to spare, instead of a library call per text.
+    QString make(const QChar *b, const QChar *e, const QChar *limit)
+    {
+        const qsizetype size = e - b;
+        if (size == 0)
+            return QString();
+        if (size + 9 > m_left)
+            refill(size + 9);
+        char16_t *const out = m_next;
+#if defined(__SSE2__)
+        if (size <= 8 && limit - b >= 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(b)));
+        else
+#endif
+            std::copy(b, e, reinterpret_cast<QChar *>(out));
+        out[size] = 0;
+        m_next += size + 1;
+        m_left -= size + 1;
+        ++m_used;
         return QString(QStringPrivate(m_block, out, size));
     }
 
