@@ -4,10 +4,10 @@
 // Runs on the offscreen platform (software scene graph) unless QT_QPA_PLATFORM says otherwise.
 #include "interface/learn/store/mergeanalysis.h"
 #include "interface/learn/store/sampleanalysis.h"
-#include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

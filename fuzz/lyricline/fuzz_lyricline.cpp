@@ -5,7 +5,7 @@
 // Input: byte 0 and 1 give the width (0 lays out on one row), byte 2 the font size, alignment and
 // whether readings show; the rest is UTF-8 text, cut into segments at "|" and a segment into parts at
 // "/", where "base^reading" gives a part its reading.
-#include "interface/learn/view/lyriclayout.h"
+#include "interface/lyricview/lyriclayout.h"
 
 #include <QFont>
 #include <QGuiApplication>

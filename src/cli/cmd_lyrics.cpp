@@ -2,12 +2,12 @@
 // Lyrics diagnostics: the parsed and timed form of an LRC text, the language guess, the analysis key.
 #include "cli/cli.h"
 
-#include "interface/learn/analysiskey.h"
-#include "interface/learn/languageguess.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/preparedlyrics.h"
+#include "interface/text/analysiskey.h"
+#include "interface/text/languageguess.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "interface/learn/analysis.h"
 #include "interface/learn/ruby.h"
-#include "interface/learn/scriptclass.h"
+#include "interface/text/scriptclass.h"
 
 #include <QHash>
 

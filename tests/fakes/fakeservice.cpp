@@ -2,8 +2,8 @@
 #include "fakes/fakeservice.h"
 
 #include "fakes/fakeanalysis.h"
-#include "interface/learn/analysiskey.h"
 #include "interface/learn/cards/cardstore.h"
+#include "interface/text/analysiskey.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -3,8 +3,8 @@
 
 #include "interface/lyrics/textpool.h"
 
-#include "interface/learn/codepoints.h"
-#include "interface/learn/scriptclass.h"
+#include "interface/text/codepoints.h"
+#include "interface/text/scriptclass.h"
 
 #include <QVarLengthArray>
 

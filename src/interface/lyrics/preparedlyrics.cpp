@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyrics/preparedlyrics.h"
 
-#include "interface/learn/languageguess.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/text/languageguess.h"
 
 namespace vell {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "interface/learn/analysistypes.h"
+#include "interface/lyrics/analysistypes.h"
 
 #include <QList>
 #include <QString>

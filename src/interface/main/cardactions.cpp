@@ -2,7 +2,7 @@
 #include "interface/main/cardactions.h"
 
 #include "interface/i18n/translator.h"
-#include "interface/learn/view/tipstore.h"
+#include "interface/learn/tips/tipstore.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"

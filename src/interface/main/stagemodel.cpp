@@ -7,7 +7,7 @@
 #include "interface/learn/store/analysisstore.h"
 #include "interface/learn/store/displaylines.h"
 #include "interface/learn/store/mergeanalysis.h"
-#include "interface/learn/view/tipstore.h"
+#include "interface/learn/tips/tipstore.h"
 #include "interface/main/mainview.h"
 #include "interface/main/songoffset.h"
 #include "interface/main/typefaces.h"

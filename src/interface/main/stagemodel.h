@@ -2,8 +2,8 @@
 #pragma once
 
 #include "interface/i18n/translator.h"
-#include "interface/learn/view/lyricdriver.h"
 #include "interface/lyrics/timedline.h"
+#include "interface/lyricview/lyricdriver.h"
 #include "interface/main/stagelogic.h"
 #include "interface/settings/themepalette.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/overlay/outlinedtext.h"
 
-#include "interface/learn/view/outline.h"
+#include "interface/lyricview/outline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

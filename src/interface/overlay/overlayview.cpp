@@ -2,8 +2,8 @@
 #include "interface/overlay/overlayview.h"
 
 #include "interface/bridge/bridge.h"
-#include "interface/learn/view/lyricfonts.h"
 #include "interface/lyrics/lrclib.h"
+#include "interface/lyricview/lyricfonts.h"
 #include "interface/overlay/overlayposition.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"

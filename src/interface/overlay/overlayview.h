@@ -2,7 +2,7 @@
 #pragma once
 
 #include "interface/i18n/translator.h"
-#include "interface/learn/view/lyricdriver.h"
+#include "interface/lyricview/lyricdriver.h"
 #include "interface/overlay/linesmirror.h"
 #include "interface/overlay/overlaysettings.h"
 #include "interface/overlay/overlaytoolbar.h"

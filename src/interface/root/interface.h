@@ -5,7 +5,7 @@
 #include "interface/bridge/bridge.h"
 #include "interface/learn/cards/cardstore.h"
 #include "interface/learn/store/analysisstore.h"
-#include "interface/learn/view/tipstore.h"
+#include "interface/learn/tips/tipstore.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/updates/updatestore.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/analysiskey.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/text/analysiskey.h"
 
 #include <QFile>
 #include <QProcess>

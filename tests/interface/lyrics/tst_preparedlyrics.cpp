@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/analysiskey.h"
-#include "interface/learn/languageguess.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/preparedlyrics.h"
+#include "interface/text/analysiskey.h"
+#include "interface/text/languageguess.h"
 
 #include <QTest>
 

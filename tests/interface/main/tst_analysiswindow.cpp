@@ -8,7 +8,7 @@
 #include "interface/account/accountbridge.h"
 #include "interface/account/sessionstore.h"
 #include "interface/learn/store/analysisstore.h"
-#include "interface/learn/view/lyricline.h"
+#include "interface/lyricview/lyricline.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/playback/playbackclock.h"

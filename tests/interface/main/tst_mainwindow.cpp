@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json.h"
-#include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/demosong.h"
+#include "interface/lyricview/lyricline.h"
 #include "interface/main/bottombarmodel.h"
 #include "interface/main/mainview.h"
 #include "interface/main/topbarmodel.h"

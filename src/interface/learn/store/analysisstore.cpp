@@ -3,9 +3,9 @@
 
 #include "interface/account/serviceclient.h"
 #include "interface/account/sessionstore.h"
-#include "interface/learn/analysiskey.h"
 #include "interface/learn/store/sampleanalysis.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/text/analysiskey.h"
 
 #include <QPointer>
 

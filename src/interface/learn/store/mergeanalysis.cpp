@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/learn/store/mergeanalysis.h"
 
-#include "interface/learn/analysiskey.h"
-#include "interface/learn/codepoints.h"
 #include "interface/learn/ruby.h"
 #include "interface/lyrics/karaoke.h"
+#include "interface/text/analysiskey.h"
+#include "interface/text/codepoints.h"
 
 #include <QHash>
 

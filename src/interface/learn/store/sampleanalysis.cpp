@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/learn/store/sampleanalysis.h"
 
-#include "interface/learn/analysiskey.h"
-#include "interface/learn/codepoints.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/text/analysiskey.h"
+#include "interface/text/codepoints.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
-import Vell.Learn
+import Vell.LyricView
+import Vell.LearnTips
 import Vell.Main
 
 // The column of timed lines. The per-frame work (lyric time, current line, fill) is the lyric

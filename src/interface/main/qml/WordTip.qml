@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
-import Vell.Learn
+import Vell.LearnTips
 import Vell.Main
 
 // The word tip over the stage: the token's text, reading, meaning, dictionary form and patterns; pinned,

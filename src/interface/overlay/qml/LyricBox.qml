@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
-import Vell.Learn
+import Vell.LyricView
 import Vell.Overlay
 
 // The lyric box: the sung line, its translation and the next line, or a note. The whole box is

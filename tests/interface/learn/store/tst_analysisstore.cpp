@@ -6,7 +6,6 @@
 #include "interface/account/accountbridge.h"
 #include "interface/account/serviceclient.h"
 #include "interface/account/sessionstore.h"
-#include "interface/learn/analysiskey.h"
 #include "interface/learn/store/analysisstore.h"
 #include "interface/learn/store/sampleanalysis.h"
 #include "interface/lyrics/demosong.h"
@@ -14,6 +13,7 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
+#include "interface/text/analysiskey.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/analysiskey.h"
-#include "interface/learn/languageguess.h"
 #include "interface/learn/ruby.h"
-#include "interface/learn/scriptclass.h"
 #include "interface/learn/store/displaylines.h"
 #include "interface/learn/store/mergeanalysis.h"
 #include "interface/learn/store/sampleanalysis.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
+#include "interface/text/analysiskey.h"
+#include "interface/text/languageguess.h"
+#include "interface/text/scriptclass.h"
 
 #include <QTest>
 

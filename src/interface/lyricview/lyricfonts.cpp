@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyricfonts.h"
+#include "interface/lyricview/lyricfonts.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/timedline.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <QAbstractAnimation>
 #include <QList>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/languageguess.h"
-#include "interface/learn/scriptclass.h"
+#include "interface/text/languageguess.h"
+#include "interface/text/scriptclass.h"
 
 #include <QSet>
 #include <QTest>

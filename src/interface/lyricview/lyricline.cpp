@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyricline.h"
-#include "interface/learn/view/outline.h"
+#include "interface/lyricview/lyricline.h"
+#include "interface/lyricview/outline.h"
 
 #include <QJSValue>
 #include <QPainter>

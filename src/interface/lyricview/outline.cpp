@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/outline.h"
+#include "interface/lyricview/outline.h"
 
 #include <QColor>
 #include <QImage>

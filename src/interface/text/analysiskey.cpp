@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/analysiskey.h"
+#include "interface/text/analysiskey.h"
 
 #include <QCryptographicHash>
 #include <QSet>

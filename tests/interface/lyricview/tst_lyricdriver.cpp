@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyricdriver.h"
-#include "interface/learn/view/lyricline.h"
+#include "interface/lyricview/lyricdriver.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

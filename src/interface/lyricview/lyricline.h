@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "interface/learn/view/lyriclayout.h"
+#include "interface/lyricview/lyriclayout.h"
 
 #include <QColor>
 #include <QFont>

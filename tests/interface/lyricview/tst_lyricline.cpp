@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyricline.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(Vell_LearnPlugin)
+Q_IMPORT_QML_PLUGIN(Vell_LyricViewPlugin)
 
 using namespace Qt::StringLiterals;
 using vell::LyricLine;
@@ -599,7 +599,7 @@ void TestLyricLine::fromQml()
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
-        import Vell.Learn
+        import Vell.LyricView
         LyricLine {
             width: 400
             horizontalAlignment: LyricLine.AlignHCenter

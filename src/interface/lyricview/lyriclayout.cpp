@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyriclayout.h"
+#include "interface/lyricview/lyriclayout.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/lyricdriver.h"
+#include "interface/lyricview/lyricdriver.h"
 
-#include "interface/learn/view/lyriclayout.h"
-#include "interface/learn/view/lyricline.h"
 #include "interface/lyrics/karaoke.h"
+#include "interface/lyricview/lyriclayout.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/scriptclass.h"
+#include "interface/text/scriptclass.h"
 
 #include <bitset>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/view/tipstore.h"
+#include "interface/learn/tips/tipstore.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Han characters that only one of the two Chinese writing standards uses; each one found in a
 // lyric counts as a sign of that standard. The two lists share no character.
-#include "interface/learn/scriptclass.h"
+#include "interface/text/scriptclass.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "interface/learn/languageguess.h"
+#include "interface/text/languageguess.h"
 
-#include "interface/learn/codepoints.h"
-#include "interface/learn/scriptclass.h"
+#include "interface/text/codepoints.h"
+#include "interface/text/scriptclass.h"
 
 #include <QHash>
 

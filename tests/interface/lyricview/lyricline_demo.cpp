@@ -2,7 +2,7 @@
 // Shows three lyric lines (one sung, one half-way, one to come) on a dark backing and saves a screenshot.
 // Usage: lyricline_demo OUT.png [lyric-seconds [outline]]; "outline" draws the overlay's text shadows on a
 // light backing, where they show.
-#include "interface/learn/view/lyricline.h"
+#include "interface/lyricview/lyricline.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
