@@ -417,6 +417,23 @@ void TestOverlayWindow::toolbarStaysUnderThePointer()
     QTRY_VERIFY(m_view->toolbar().held());
     QTRY_COMPARE(bar->opacity(), 1.0); // it has slid into place
     const QPointF placed = bar->mapToScene({});
+    // Resting on the lock button brings its tip, drawn as the main window draws its tips.
+    const auto tipText = [this]() -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->isVisible() && item->property("text").toString() == m_view->lockTooltip()
+                && item->inherits("QQuickText"))
+                return item;
+            for (QQuickItem *c : item->childItems())
+                if (QQuickItem *hit = find(c))
+                    return hit;
+            return nullptr;
+        };
+        return find(
+            m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem());
+    };
+    QTRY_VERIFY(tipText());
+    QCOMPARE(tipText()->property("color").value<QColor>(), QColor(u"#f4f4f5"_s));
+    QCOMPARE(tipText()->property("font").value<QFont>().pixelSize(), 12);
 
     // The box grows and shrinks under the held toolbar; the toolbar stays, the window holds it.
     for (auto step : { &vell::OverlayView::toggleTranslation, &vell::OverlayView::toggleTranslation,
