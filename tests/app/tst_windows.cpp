@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 #include "interface/window/qmlplugins.h"
 
@@ -82,7 +85,19 @@ void TestWindows::mainWindowPolicy()
 
 void TestWindows::overlayWindowPolicy()
 {
-    QCOMPARE(m_overlay->size(), QSize(900, 170));
+    // The backend's width; the height is fitted to the content at once.
+    QCOMPARE(m_overlay->width(), 900);
+    std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == u"lyricBox")
+            return item;
+        for (QQuickItem *c : item->childItems())
+            if (QQuickItem *hit = find(c))
+                return hit;
+        return nullptr;
+    };
+    const QQuickItem *box = find(m_overlay->contentItem());
+    QVERIFY(box);
+    QTRY_COMPARE(m_overlay->height(), int(std::ceil(box->height())));
     QVERIFY(!m_overlay->isVisible());
     const Qt::WindowFlags flags = m_overlay->flags();
     for (Qt::WindowType f :

@@ -185,8 +185,12 @@ bool LockShortcut::nativeEventFilter(const QByteArray &eventType, void *message,
     if ((key->state & m_modifiers) != m_modifiers)
         return false;
     // A held key repeats either as bare presses or as release/press pairs with one timestamp.
-    const bool repeat = m_down || (m_lastRelease != 0 && key->time == m_lastRelease);
+    // The release can go missing (another grab of the client ends ours before it), so a "held"
+    // key counts only while it keeps repeating; else the shortcut would be dead from then on.
+    const bool held = m_down && std::uint32_t(key->time - m_lastPress) < RepeatGap;
+    const bool repeat = held || (m_lastRelease != 0 && key->time == m_lastRelease);
     m_down = true;
+    m_lastPress = key->time;
     if (!repeat && m_onPress)
         m_onPress();
     return true;

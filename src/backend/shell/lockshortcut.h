@@ -46,6 +46,9 @@ private:
     QList<std::uint16_t> m_lockMasks; // the NumLock/CapsLock combinations grabbed as well
     bool m_down = false;
     std::uint32_t m_lastRelease = 0;
+    std::uint32_t m_lastPress = 0;
+    // Longer than a keyboard's delay before it repeats (660 ms by default on X servers).
+    static constexpr std::uint32_t RepeatGap = 1000;
 };
 
 // The lock shortcut through the desktop's global-shortcuts portal

@@ -8,6 +8,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/shape.h>
 
 namespace vell::backend {
 
@@ -96,11 +99,31 @@ void OverlayControl::setOverlayVisible(bool visible)
     publishOverlayStatus();
 }
 
+namespace {
+
+// Qt on X11 ends click-through by setting an input shape of the window's size at that moment, and
+// never updates it: once the window grows (the overlay's toolbar) the new part lets clicks through
+// and the pointer over it counts as gone. No shape at all takes input wherever the window is.
+void clearInputShape(QWindow *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window->handle())
+        return;
+    xcb_shape_mask(
+        x11->connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(window->winId()), 0, 0, XCB_NONE);
+    xcb_flush(x11->connection());
+}
+
+} // namespace
+
 void OverlayControl::setOverlayLocked(bool locked)
 {
     m_locked = locked;
-    if (m_overlay)
+    if (m_overlay) {
         m_overlay->setFlag(Qt::WindowTransparentForInput, locked);
+        if (!locked)
+            clearInputShape(m_overlay);
+    }
     publishOverlayStatus();
 }
 

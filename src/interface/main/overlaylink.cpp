@@ -30,6 +30,8 @@ OverlayLink::OverlayLink(
     connect(nowPlaying, &NowPlayingStore::changed, this, [this] { send(false); });
     connect(lyrics, &LyricsStore::changed, this, [this] { send(false); });
     m_bridge->listen(u"vell:hello"_s, this, [this](const Json &) { send(true); });
+    // Settings changed before the link was made (the language on the sign-in screen) are read too.
+    m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
     send(true);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/overlay/overlayview.h"
 
+#include "core/lockkeys.h"
 #include "interface/bridge/bridge.h"
 #include "interface/lyrics/lrclib.h"
 #include "interface/lyricview/lyricfonts.h"
@@ -10,6 +11,9 @@
 #include "interface/settings/settingsstore.h"
 #include "interface/settings/themepalette.h"
 #include "interface/storage/keyvaluestore.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
 
 #include <cmath>
 
@@ -365,9 +369,7 @@ QString OverlayView::lockTooltip() const
     const Translator *t = tr();
     if (!t)
         return {};
-    const bool mac = Bridge::onMac();
-    return t->t(mac ? u"overlay.lockMac"_s : u"overlay.lockWin"_s,
-        { { u"keys"_s, mac ? u"\u2325\u2318L"_s : u"Ctrl+Alt+L"_s } });
+    return t->t(Bridge::onMac() ? u"overlay.lockMac"_s : u"overlay.lockWin"_s, { { u"keys"_s, lockShortcutText() } });
 }
 
 QString OverlayView::backingTooltip() const
@@ -521,16 +523,29 @@ void OverlayView::toolbarLeft()
 
 void OverlayView::dragStart(QPointF global)
 {
+    m_manualDrag = false;
+    m_moving = false;
+    m_pressAt.reset();
     if (!m_window || m_locked || preview())
         return;
-    // The window manager moves the window where there is one; otherwise the pointer does.
-    m_manualDrag = !m_window->startSystemMove();
+    // The move starts only once the pointer has really moved: a window manager handed a move on
+    // a mere click keeps the window on the pointer after the button is up.
+    m_pressAt = global;
     m_dragGrab = global - QPointF(m_window->position());
 }
 
 void OverlayView::dragMove(QPointF global)
 {
-    if (!m_manualDrag || !m_window)
+    if (!m_pressAt || !m_window)
+        return;
+    if (!m_moving) {
+        if ((global - *m_pressAt).manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+            return;
+        m_moving = true;
+        // The window manager moves the window where there is one; otherwise the pointer does.
+        m_manualDrag = !m_window->startSystemMove();
+    }
+    if (!m_manualDrag)
         return;
     const QPointF corner = global - m_dragGrab;
     m_window->setPosition(QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))));
@@ -538,6 +553,8 @@ void OverlayView::dragMove(QPointF global)
 
 void OverlayView::dragEnd()
 {
+    m_pressAt.reset();
+    m_moving = false;
     m_manualDrag = false;
 }
 

@@ -19,6 +19,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace vell {
 
@@ -202,6 +203,8 @@ private:
     qreal m_appliedHeight = -1;
     QTimer m_saveTimer;
     std::optional<QPointF> m_pointer;
+    std::optional<QPointF> m_pressAt; // global, while the button is down
+    bool m_moving = false;
     bool m_manualDrag = false;
     QPointF m_dragGrab; // pointer minus window corner, logical
 };

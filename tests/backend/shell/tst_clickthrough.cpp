@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace vell;
 using namespace vell::backend;
@@ -82,6 +83,21 @@ bool frameAgreesAt(QWindow *window, QPoint global)
         WaitMs);
 }
 
+// The input shape of `window`, in its own coordinates; an unshaped window reports its own size.
+QRegion inputShape(xcb_connection_t *c, xcb_window_t window)
+{
+    QRegion region;
+    xcb_shape_get_rectangles_reply_t *shape
+        = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr);
+    if (shape) {
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(shape);
+        for (int i = 0, n = xcb_shape_get_rectangles_rectangles_length(shape); i < n; ++i)
+            region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    }
+    std::free(shape);
+    return region;
+}
+
 } // namespace
 
 class TestClickThrough : public QObject
@@ -94,13 +110,14 @@ class TestClickThrough : public QObject
     std::unique_ptr<OverlayControl> m_control;
     const QRect m_place { 200, 300, 600, 170 };
 
-    // Clicks the middle of the overlay's place; says which window got the press.
-    QString click()
+    // Clicks `at` (the middle of the overlay's place unless told); says which window got the press.
+    QString click(std::optional<QPoint> point = std::nullopt)
     {
+        const QPoint at = point.value_or(m_place.center());
         const int below = m_below->presses, overlay = m_overlay->presses;
-        if (m_overlay->isVisible() && !frameAgreesAt(m_overlay.get(), m_place.center()))
+        if (m_overlay->isVisible() && !frameAgreesAt(m_overlay.get(), at))
             return u"the window manager's frame kept another input shape"_s;
-        if (!clickAt(m_place.center()))
+        if (!clickAt(at))
             return u"xdotool failed"_s;
         static_cast<void>(
             QTest::qWaitFor([&] { return m_below->presses != below || m_overlay->presses != overlay; }, WaitMs));
@@ -162,6 +179,26 @@ private Q_SLOTS:
         QCOMPARE(click(), u"below"_s);
         m_control->setOverlayLocked(false);
         QCOMPARE(click(), u"overlay"_s);
+    }
+
+    // The overlay grows when its toolbar shows: after a lock and an unlock the grown part takes
+    // clicks too, and the window's input shape is its whole size.
+    void unlockedWindowGrows()
+    {
+        m_control->setOverlayVisible(true);
+        QVERIFY(QTest::qWaitForWindowExposed(m_overlay.get(), WaitMs));
+        m_control->setOverlayLocked(true);
+        QCOMPARE(click(), u"below"_s);
+        m_control->setOverlayLocked(false);
+        QCOMPARE(click(), u"overlay"_s);
+        const QRect grown = m_place.adjusted(0, 0, 0, 60);
+        m_overlay->setGeometry(grown);
+        // Once the server has resized it (a window manager takes its time).
+        const auto shape = [this] { return inputShape(qtConnection(), xcb_window_t(m_overlay->winId())); };
+        QTRY_COMPARE_WITH_TIMEOUT(shape(), QRegion(QRect(QPoint(), grown.size())), WaitMs);
+        QCOMPARE(click(QPoint(grown.center().x(), grown.bottom() - 20)), u"overlay"_s);
+        m_overlay->setGeometry(m_place);
+        QTRY_COMPARE_WITH_TIMEOUT(shape(), QRegion(QRect(QPoint(), m_place.size())), WaitMs);
     }
 
     void unlockedWhileHidden()

@@ -167,6 +167,21 @@ private Q_SLOTS:
         m_control->setOverlayLocked(before);
     }
 
+    // The key's release never reaches the shortcut when the grab that a press starts is ended by
+    // another part of the program (any keyboard ungrab of the client ends it): later presses work.
+    void lostReleaseDoesNotStopTheShortcut()
+    {
+        const bool before = m_control->locked();
+        QVERIFY(xdotool({ u"keydown"_s, u"ctrl+alt+shift+l"_s }));
+        QTRY_COMPARE(m_control->locked(), !before);
+        xcb_ungrab_keyboard(qtConnection(), XCB_CURRENT_TIME);
+        syncX();
+        QVERIFY(xdotool({ u"keyup"_s, u"ctrl+alt+shift+l"_s }));
+        QTest::qWait(1200);
+        QVERIFY(pressShortcut());
+        QTRY_COMPARE(m_control->locked(), before);
+    }
+
     void otherKeysDoNothing()
     {
         const bool before = m_control->locked();

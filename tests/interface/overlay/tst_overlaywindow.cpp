@@ -44,6 +44,9 @@ private Q_SLOTS:
     void toolbarGrowsTheWindowAndLockHidesIt();
     void buttonsSendCommandsAndStepTheStore();
     void settingsReloadRecolours();
+    void linkMadeLaterSendsTheSettings();
+    void toolbarStaysUnderThePointer();
+    void onlyARealDragMovesTheWindow();
     void storedLookAppliesAtStart();
     void previewSingsTheDemoAtTheBottom();
     void rememberedPositionComesBackOnScreen();
@@ -327,7 +330,7 @@ void TestOverlayWindow::buttonsSendCommandsAndStepTheStore()
         QTest::mouseClick(m_window, Qt::LeftButton, {}, button->mapToScene({ 14, 14 }).toPoint());
     };
     QCOMPARE(buttons[0]->property("tip").toString(),
-        m_root->settings()->tr()->t(u"overlay.lockWin"_s, { { u"keys"_s, u"Ctrl+Alt+L"_s } }));
+        m_root->settings()->tr()->t(u"overlay.lockWin"_s, { { u"keys"_s, u"Ctrl+Alt+Shift+L"_s } }));
     click(buttons[0]);
     QCOMPARE(commands(u"overlay_set_locked"_s).size(), 1);
     QVERIFY(commands(u"overlay_set_locked"_s).last()["locked"] == true);
@@ -382,6 +385,94 @@ void TestOverlayWindow::settingsReloadRecolours()
     QCOMPARE(m_view->shadowColor(), QColor(0, 0, 0, 179));
 }
 
+void TestOverlayWindow::linkMadeLaterSendsTheSettings()
+{
+    // The language chosen before the main window made its link (on the sign-in screen).
+    QVERIFY(openOverlay());
+    m_main->settings()->set(u"uiLang"_s, u"ja"_s);
+    QCOMPARE(m_root->settings()->uiLang(), u"en"_s);
+    vell::OverlayLink link(m_bridge.get(), m_main->settings(), m_main->nowPlaying(), m_lyrics.get());
+    QTRY_COMPARE(m_root->settings()->uiLang(), u"ja"_s);
+    QCOMPARE(m_view->lockTooltip(),
+        m_root->settings()->tr()->t(u"overlay.lockWin"_s, { { u"keys"_s, u"Ctrl+Alt+Shift+L"_s } }));
+    QVERIFY(m_view->lockTooltip().contains(u"ロック"_s));
+}
+
+void TestOverlayWindow::toolbarStaysUnderThePointer()
+{
+    QVERIFY(openOverlay());
+    play(2);
+    sendLines(vell::parseJson(std::string_view(R"([
+        {"start": 1, "end": 4, "text": "君の声", "segs": [{"text": "君の声", "a": 1, "b": 4}], "tr": "Your voice"},
+        {"start": 4, "end": 8, "text": "遠くまで", "segs": [{"text": "遠くまで", "a": 4, "b": 8}]}])")));
+    QTRY_COMPARE(m_view->currentIndex(), 0);
+    QTest::mouseMove(m_window, QPoint(100, 20));
+    QTest::mouseMove(m_window, QPoint(110, 22));
+    QTRY_VERIFY(m_view->toolbarShown());
+    QQuickItem *box = child("lyricBox");
+    QQuickItem *bar = child("toolbar");
+    QTRY_COMPARE(bar->y(), box->height() + 6);
+    const QPoint onBar = bar->mapToScene({ 20, 17 }).toPoint();
+    QTest::mouseMove(m_window, onBar);
+    QTRY_VERIFY(m_view->toolbar().held());
+    QTRY_COMPARE(bar->opacity(), 1.0); // it has slid into place
+    const QPointF placed = bar->mapToScene({});
+    // Resting on the lock button brings its tip, drawn as the main window draws its tips.
+    const auto tipText = [this]() -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->isVisible() && item->property("text").toString() == m_view->lockTooltip()
+                && item->inherits("QQuickText"))
+                return item;
+            for (QQuickItem *c : item->childItems())
+                if (QQuickItem *hit = find(c))
+                    return hit;
+            return nullptr;
+        };
+        return find(
+            m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem() : m_window->contentItem());
+    };
+    QTRY_VERIFY(tipText());
+    QCOMPARE(tipText()->property("color").value<QColor>(), QColor(u"#f4f4f5"_s));
+    QCOMPARE(tipText()->property("font").value<QFont>().pixelSize(), 12);
+
+    // The box grows and shrinks under the held toolbar; the toolbar stays, the window holds it.
+    for (auto step : { &vell::OverlayView::toggleTranslation, &vell::OverlayView::toggleTranslation,
+             &vell::OverlayView::bigger, &vell::OverlayView::smaller }) {
+        const qreal before = box->height();
+        (m_view->*step)();
+        QTRY_VERIFY(box->height() != before);
+        QCOMPARE(bar->mapToScene({}), placed);
+        QTRY_COMPARE(m_window->height(), int(std::ceil(std::max(box->height(), bar->y() + bar->height()))));
+    }
+    // Left for the box, it goes back under the box.
+    QTest::mouseMove(m_window, QPoint(110, 10));
+    QTRY_COMPARE(bar->y(), box->height() + 6);
+    QTRY_COMPARE(m_window->height(), int(std::ceil(bar->y() + bar->height())));
+}
+
+void TestOverlayWindow::onlyARealDragMovesTheWindow()
+{
+    QVERIFY(openOverlay());
+    play(3);
+    m_window->setPosition(200, 300);
+    QTRY_COMPARE(m_window->position(), QPoint(200, 300));
+    const QPoint at(100, 20);
+    // A click, and a press that wanders less than a drag's distance, leave the window in place.
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at);
+    QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(m_window, at + QPoint(2, 1));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, at + QPoint(2, 1));
+    QTest::mouseMove(m_window, at + QPoint(60, 30));
+    QCOMPARE(m_window->position(), QPoint(200, 300));
+    // A real drag carries it (by hand here: this platform has no window manager to ask).
+    QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(m_window, at + QPoint(40, 10));
+    QTRY_COMPARE(m_window->position(), QPoint(240, 310));
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(m_window, at + QPoint(20, 20));
+    QCOMPARE(m_window->position(), QPoint(240, 310));
+}
+
 void TestOverlayWindow::storedLookAppliesAtStart()
 {
     m_kv->set(u"vell.overlay"_s,
@@ -412,7 +503,8 @@ void TestOverlayWindow::previewSingsTheDemoAtTheBottom()
     const QRectF box = child("lyricBox")->mapRectToScene(QRectF(QPointF(), child("lyricBox")->size()));
     QCOMPARE(box.left(), 100.0);
     QCOMPARE(box.right(), 900.0);
-    QCOMPARE(box.bottom(), 600.0 - 60);
+    // The test's pointer may rest over the page, and then the toolbar is below the box.
+    QCOMPARE(box.bottom(), 600.0 - 60 - (m_view->toolbarShown() ? 34 + 6 : 0));
     m_window->close();
     delete m_window;
     m_window = nullptr;

@@ -18,22 +18,31 @@ Item {
         window: surface.Window.window
     }
 
-    Column {
+    // A column of the box and, 6 pixels below it, the toolbar; but while the pointer is on the
+    // toolbar the toolbar stays where it is, so a line of another height does not move the button
+    // under the pointer away (the window's top stays put as its height changes).
+    Item {
         id: content
-        spacing: 6
         x: view.preview ? Math.round(surface.width * 0.1) : 0
         y: view.preview ? surface.height - height - 60 : 0
         width: view.preview ? surface.width - 2 * x : surface.width
+        height: toolbar.visible ? toolbar.y + toolbar.height : box.height
         onHeightChanged: view.fitHeight(content.height)
         Component.onCompleted: view.fitHeight(content.height)
 
         LyricBox {
+            id: box
             width: content.width
             view: view
         }
         Toolbar {
+            id: toolbar
+            property real pinnedY: -1
             anchors.right: parent.right
+            y: toolbar.pinnedY >= 0 ? toolbar.pinnedY : box.height + 6
             view: view
+            onHoveredChanged: toolbar.pinnedY = toolbar.hovered && !view.preview ? toolbar.y : -1
+            onVisibleChanged: if (!toolbar.visible) toolbar.pinnedY = -1
         }
     }
 

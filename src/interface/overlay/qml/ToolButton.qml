@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Vell.Root
 
 // One toolbar button: a glyph or two letters on a 28-pixel square, with its tooltip.
@@ -44,7 +43,8 @@ Rectangle {
     HoverHandler { id: hover }
     TapHandler { onTapped: button.clicked() }
 
-    ToolTip.visible: hover.hovered && button.tip.length > 0
-    ToolTip.delay: 600
-    ToolTip.text: button.tip
+    HoverTip {
+        visible: hover.hovered && button.tip.length > 0
+        text: button.tip
+    }
 }

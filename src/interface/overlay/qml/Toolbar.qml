@@ -8,6 +8,8 @@ Rectangle {
     id: bar
     required property OverlayView view
 
+    objectName: "toolbar"
+
     visible: bar.view.toolbarShown
     implicitWidth: buttons.width + 6
     implicitHeight: buttons.height + 6
@@ -25,8 +27,10 @@ Rectangle {
         NumberAnimation { target: slide; property: "y"; from: -4; to: 0; duration: 150 }
     }
 
+    readonly property bool hovered: hover.hovered
     HoverHandler {
-        onHoveredChanged: hovered ? bar.view.toolbarEntered() : bar.view.toolbarLeft()
+        id: hover
+        onHoveredChanged: hover.hovered ? bar.view.toolbarEntered() : bar.view.toolbarLeft()
     }
 
     Row {
