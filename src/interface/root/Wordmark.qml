@@ -1,39 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-pragma ComponentBehavior: Bound
 import QtQuick
-import Vell.Root
 
-// The product's wordmark: the logo mark, "Mabble" at 500 and "Vell" at 800 in the accent.
+// The product's wordmark, the same on every surface: the logo mark, then the two words of the
+// name, "Mabble" at 500 and "Vell" at 800 in the accent, a word space between them.
 Row {
     id: mark
-    required property var palette
-    spacing: 6
+    property real size: 15
+    property color textColor
+    property color accentColor
+    spacing: Math.round(mark.size / 3)
     Accessible.role: Accessible.StaticText
     Accessible.name: "Mabble Vell"
 
     LogoMark {
         anchors.verticalCenter: parent.verticalCenter
-        width: 20
-        height: 14
-        color: mark.palette.text
+        width: Math.round(mark.size * 4 / 3)
+        height: Math.round(mark.size * 14 / 15)
+        color: mark.textColor
     }
-    Row {
+    Text {
         anchors.verticalCenter: parent.verticalCenter
-        Text {
-            text: "Mabble"
-            color: mark.palette.text
-            font.family: "Bricolage Grotesque Variable"
-            font.pixelSize: 15
-            font.weight: Font.Medium
-            font.letterSpacing: -0.035 * 15
-        }
-        Text {
-            text: "Vell"
-            color: mark.palette.accent
-            font.family: "Bricolage Grotesque Variable"
-            font.pixelSize: 15
-            font.weight: Font.ExtraBold
-            font.letterSpacing: -0.035 * 15
-        }
+        text: "Mabble"
+        color: mark.textColor
+        font.family: "Bricolage Grotesque Variable"
+        font.pixelSize: mark.size
+        font.weight: Font.Medium
+        font.letterSpacing: -0.035 * mark.size
+    }
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: "Vell"
+        color: mark.accentColor
+        font.family: "Bricolage Grotesque Variable"
+        font.pixelSize: mark.size
+        font.weight: Font.ExtraBold
+        font.letterSpacing: -0.035 * mark.size
     }
 }
