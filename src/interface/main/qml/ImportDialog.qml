@@ -33,6 +33,9 @@ Popup {
     }
     onClosed: Qt.callLater(chooser.importer.closed)
 
+    // The frame stays in sight behind the chooser, dimmed.
+    T.Overlay.modal: Rectangle { color: Qt.alpha("#000000", 0.45) }
+
     background: Rectangle {
         radius: 14
         color: chooser.palette.panel
