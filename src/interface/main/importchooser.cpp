@@ -8,6 +8,7 @@
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/storage/keyvaluestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,15 +24,22 @@ namespace vell {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QString folderKey = u"vell.importFolder"_s;
+
+} // namespace
+
 ImportChooser::ImportChooser(QObject *parent)
     : QObject(parent)
 { }
 
 ImportChooser::~ImportChooser() = default;
 
-void ImportChooser::attach(
-    SettingsStore *settings, NowPlayingStore *nowPlaying, LyricsStore *lyrics, NoticeStore *notices)
+void ImportChooser::attach(SettingsStore *settings, NowPlayingStore *nowPlaying, LyricsStore *lyrics,
+    NoticeStore *notices, KeyValueStore *store)
 {
+    m_store = store;
     m_settings = settings;
     m_nowPlaying = nowPlaying;
     m_lyrics = lyrics;
@@ -50,6 +58,9 @@ QString ImportChooser::title() const
 
 QUrl ImportChooser::folder() const
 {
+    const QString last = m_store ? m_store->get(folderKey).value_or(QString()) : QString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QUrl::fromLocalFile(last);
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (!music.isEmpty() && QFileInfo(music).isDir())
         return QUrl::fromLocalFile(music);
@@ -114,8 +125,26 @@ void ImportChooser::importFile(const QUrl &file)
     QFile f(file.toLocalFile());
     if (!hasTrack() || !f.open(QIODevice::ReadOnly))
         return;
+    if (m_store)
+        m_store->set(folderKey, QFileInfo(f).absolutePath());
     // One byte past the limit is enough to refuse a larger file.
     importText(f.read(lrcImportLimit + 1));
+}
+
+QVariantMap ImportChooser::resolve(const QString &typed, const QUrl &shownFolder) const
+{
+    QString text = typed.trimmed();
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    const QUrl asUrl(text);
+    if (asUrl.isLocalFile())
+        text = asUrl.toLocalFile();
+    if (text == u"~" || text.startsWith(u"~/"))
+        text = QDir::homePath() + text.mid(1);
+    const QFileInfo info(QDir(shownFolder.toLocalFile()), text);
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QString kind = text.isEmpty() || !info.exists() ? u"missing"_s : info.isDir() ? u"folder"_s : u"file"_s;
+    return { { u"kind"_s, kind }, { u"url"_s, QUrl::fromLocalFile(path) }, { u"path"_s, path } };
 }
 
 void ImportChooser::importText(const QByteArray &bytes)

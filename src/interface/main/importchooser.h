@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqml.h>
 
 namespace vell {
@@ -19,13 +20,16 @@ class SettingsStore;
 // Importing a lyrics file for the current song: the desktop's own file chooser first, the one in the
 // window when there is none or it fails, and a notice that says how it went. One chooser at a time;
 // the frame shows the in-window one while `open`.
+class KeyValueStore;
+
 class ImportChooser : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the main view")
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
-    // Where the chooser starts: the user's music folder when there is one, else home.
+    // Where the chooser starts: the folder of the last import while it exists, else the user's music
+    // folder when there is one, else home.
     Q_PROPERTY(QUrl folder READ folder NOTIFY openChanged)
     Q_PROPERTY(QString title READ title NOTIFY openChanged)
 
@@ -33,7 +37,8 @@ public:
     explicit ImportChooser(QObject *parent = nullptr);
     ~ImportChooser() override;
 
-    void attach(SettingsStore *settings, NowPlayingStore *nowPlaying, LyricsStore *lyrics, NoticeStore *notices);
+    void attach(SettingsStore *settings, NowPlayingStore *nowPlaying, LyricsStore *lyrics, NoticeStore *notices,
+        KeyValueStore *store = nullptr);
     // The window the choosers open over.
     void setWindow(QQuickWindow *window) { m_window = window; }
     // The QML modules the in-window chooser needs; tests name a missing one.
@@ -49,7 +54,11 @@ public:
     Q_INVOKABLE void choose();
     // The in-window chooser was closed, with a file or without one.
     Q_INVOKABLE void closed();
+    // Imports the file and keeps its folder for the next choice.
     Q_INVOKABLE void importFile(const QUrl &file);
+    // What a typed or pasted path names, read against the folder shown: {kind: "folder", "file" or
+    // "missing", url, path}. "~" is the home folder; quotes around a pasted path are dropped.
+    Q_INVOKABLE QVariantMap resolve(const QString &typed, const QUrl &shownFolder) const;
     void importText(const QByteArray &bytes);
 
 Q_SIGNALS:
@@ -64,6 +73,7 @@ private:
     QPointer<LyricsStore> m_lyrics;
     QPointer<NoticeStore> m_notices;
     QPointer<QQuickWindow> m_window;
+    KeyValueStore *m_store = nullptr;
     bool m_open = false;
     bool m_portalOpen = false;
     bool m_usePortal = true;

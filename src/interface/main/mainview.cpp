@@ -14,6 +14,7 @@
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/settings/systemlook.h"
 #include "interface/settings/themepalette.h"
 #include "interface/updates/updatestore.h"
 
@@ -22,8 +23,6 @@
 #include <QPalette>
 #include <QStyleHints>
 #include <QTranslator>
-
-#include <functional>
 
 namespace vell {
 
@@ -72,7 +71,7 @@ void MainView::wire()
     auto client = std::make_shared<LrclibClient>(bridge, deployment);
     m_lyrics = std::make_unique<LyricsStore>(
         m_root->store(), settings, [client](SongQuery q) { return client->findLyrics(std::move(q)); });
-    m_importer.attach(settings, nowPlaying, m_lyrics.get(), &m_notices);
+    m_importer.attach(settings, nowPlaying, m_lyrics.get(), &m_notices, m_root->store());
 
     connect(settings, &SettingsStore::uiLangChanged, this, [this] {
         Q_EMIT trChanged();
@@ -121,24 +120,17 @@ QColor opaqueMix(const QColor &base, const QColor &over, double amount)
         float(base.blueF() * (1 - amount) + over.blueF() * amount));
 }
 
-} // namespace
-
-void MainView::applyToolkitLook()
+QPalette themedPalette(const ThemePalette &theme)
 {
-    // What the toolkit draws itself (its file chooser, menus, scroll bars) takes the theme's colours,
-    // so nothing comes up as a white box on a dark theme.
-    const ThemePalette *theme = palette();
-    if (!theme)
-        return;
-    const QColor bg = opaqueMix(theme->bg(), theme->bg(), 0);
-    const QColor text = opaqueMix(theme->text(), theme->text(), 0);
+    const QColor bg = opaqueMix(theme.bg(), theme.bg(), 0);
+    const QColor text = opaqueMix(theme.text(), theme.text(), 0);
     QPalette p;
     p.setColor(QPalette::Window, opaqueMix(bg, text, 0.04));
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, bg);
     p.setColor(QPalette::AlternateBase, opaqueMix(bg, text, 0.04));
     p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::PlaceholderText, opaqueMix(bg, theme->muted(), 1));
+    p.setColor(QPalette::PlaceholderText, opaqueMix(bg, theme.muted(), 1));
     p.setColor(QPalette::Button, opaqueMix(bg, text, 0.10));
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, text);
@@ -147,14 +139,27 @@ void MainView::applyToolkitLook()
     p.setColor(QPalette::Mid, opaqueMix(bg, text, 0.22));
     p.setColor(QPalette::Dark, opaqueMix(bg, text, 0.30));
     p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Highlight, opaqueMix(theme->accent(), theme->accent(), 0));
-    p.setColor(QPalette::HighlightedText, opaqueMix(theme->onAccent(), theme->onAccent(), 0));
+    p.setColor(QPalette::Highlight, opaqueMix(theme.accent(), theme.accent(), 0));
+    p.setColor(QPalette::HighlightedText, opaqueMix(theme.onAccent(), theme.onAccent(), 0));
     p.setColor(QPalette::ToolTipBase, QColor(0x1c, 0x1c, 0x21));
     p.setColor(QPalette::ToolTipText, QColor(0xf4, 0xf4, 0xf5));
-    p.setColor(QPalette::Link, opaqueMix(theme->accent(), theme->accent(), 0));
+    p.setColor(QPalette::Link, opaqueMix(theme.accent(), theme.accent(), 0));
     p.setColor(QPalette::Disabled, QPalette::Text, opaqueMix(bg, text, 0.4));
     p.setColor(QPalette::Disabled, QPalette::WindowText, opaqueMix(bg, text, 0.4));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, opaqueMix(bg, text, 0.4));
+    return p;
+}
+
+} // namespace
+
+void MainView::applyToolkitLook()
+{
+    // What the toolkit draws itself (its file chooser, menus, scroll bars) takes the theme's colours
+    // in the frame, so nothing comes up as a white box on a dark theme. Outside it (the sign-in
+    // screen, the splash) the platform's own look comes back.
+    systemlook::keep();
+    const ThemePalette *theme = m_frameShown ? palette() : nullptr;
+    const QPalette p = theme ? themedPalette(*theme) : systemlook::palette();
     QGuiApplication::setPalette(p);
 
     // Qt Quick's controls start from their style's palette, not the application's: the window's
@@ -189,22 +194,6 @@ void MainView::applyToolkitLook()
         if (disabled)
             disabled->setProperty(name, p.color(QPalette::Disabled, role));
     }
-}
-
-void MainView::styleChooser()
-{
-    // The in-window chooser draws its folder bar on a fixed white; give it the theme's base.
-    if (!m_window || !palette())
-        return;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (QByteArray(item->metaObject()->className()).contains("FolderBreadcrumbBar")) {
-            if (auto *background = item->property("background").value<QQuickItem *>())
-                background->setProperty("color", opaqueMix(palette()->bg(), palette()->text(), 0.06));
-        }
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(m_window->contentItem());
 }
 
 void MainView::styleWindow(QQuickWindow *window)
@@ -251,6 +240,7 @@ void MainView::frameShown(bool shown)
     if (!m_root || shown == m_frameShown)
         return;
     m_frameShown = shown;
+    applyToolkitLook();
     if (UpdateStore *updates = m_root->updates())
         updates->setScheduled(shown);
     NowPlayingStore *nowPlaying = m_root->nowPlaying();
@@ -264,6 +254,8 @@ void MainView::frameShown(bool shown)
     } else {
         nowPlaying->stopFollowing();
         m_overlayLink.reset();
+        // The next session (a new sign-in) starts on the lyrics, not on the last one's panel.
+        closePanel();
     }
 }
 

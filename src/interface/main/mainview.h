@@ -103,7 +103,6 @@ public:
     Q_INVOKABLE bool key(int key, int modifiers, bool editingText);
     // The window the frame is drawn in; the toolkit's own controls there follow the theme.
     Q_INVOKABLE void styleWindow(QQuickWindow *window);
-    Q_INVOKABLE void styleChooser();
     // The main frame appeared or went away: its background work starts or stops.
     Q_INVOKABLE void frameShown(bool shown);
 

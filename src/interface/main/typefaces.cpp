@@ -15,12 +15,28 @@ QString language(const SettingsStore *settings)
     return settings ? settings->documentLanguage() : u"zh-Hant-TW"_s;
 }
 
+bool writtenInCjk(const QString &tag)
+{
+    const QString lower = tag.toLower();
+    for (const QStringView code : { u"zh", u"ja", u"ko" })
+        if (lower == code || lower.startsWith(code + u'-'))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString ui(const SettingsStore *settings)
 {
-    return interfaceFamily(
-        settings ? settings->fontFamilies() : QStringList { families::interface.toString() }, language(settings));
+    QStringList requested = settings ? settings->fontFamilies() : QStringList { families::interface.toString() };
+    // In Chinese, Japanese and Korean the CJK face comes first: the Noto CJK faces carry only 400 and
+    // 700, so Latin words in the Latin face at 500 or 600 would stand out from the CJK glyphs around
+    // them; the CJK face's own Latin takes the same weight. Where that face is not installed (the
+    // system's CJK faces have every weight) it drops out and the Latin face leads again.
+    const QString tag = language(settings);
+    if (writtenInCjk(tag))
+        requested.prepend(cjkFallbackFor(tag));
+    return interfaceFamily(requested, tag);
 }
 
 QString display(const SettingsStore *settings)

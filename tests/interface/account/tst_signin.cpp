@@ -14,6 +14,7 @@
 #include "interface/main/topbarmodel.h"
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/settings/themepalette.h"
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #ifdef HAVE_VELL_ASSETS
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPalette>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -62,6 +64,8 @@ private Q_SLOTS:
     void overlayReportsCarryNoMember();
     void screenModes();
     void screens();
+    void signInLooksLikeTheSystemAfterSignOut_data();
+    void signInLooksLikeTheSystemAfterSignOut();
 
 private:
     // Follows the browser's first hop (the fake pages answer with a redirect) and hands the
@@ -70,6 +74,7 @@ private:
     void deliver(const QString &link);
     void makeWindow(const QString &lang);
 
+    QPalette m_systemPalette;
     QTemporaryDir m_dir;
     std::unique_ptr<fakes::FakeHttpServer> m_server;
     std::unique_ptr<FakeService> m_service;
@@ -83,6 +88,8 @@ private:
 
 void TestSignIn::initTestCase()
 {
+    // The platform's palette, before any window or theme has touched the application's.
+    m_systemPalette = QGuiApplication::palette();
     QQuickStyle::setStyle(u"Basic"_s);
 #ifdef HAVE_VELL_ASSETS
     registerFonts();
@@ -430,6 +437,43 @@ void TestSignIn::screenModes()
     QTRY_COMPARE(view->pairingMessage(), u"Couldn’t create a QR code. Please try again."_s);
     view->newPairing();
     QTRY_COMPARE(view->pairingKind(), u"waiting"_s);
+}
+
+void TestSignIn::signInLooksLikeTheSystemAfterSignOut_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addRow("light theme") << u"milk"_s;
+    QTest::addRow("dark theme") << u"strawberry"_s;
+}
+
+void TestSignIn::signInLooksLikeTheSystemAfterSignOut()
+{
+    QFETCH(QString, theme);
+    const QColor system = m_systemPalette.color(QPalette::Window);
+    m_root->settings()->set(u"theme"_s, theme);
+    makeWindow(u"en"_s);
+    QTRY_COMPARE(m_root->session()->status(), u"signedOut"_s);
+    auto *main = m_window->findChild<MainView *>();
+    QVERIFY(main);
+    for (int round = 0; round < 2; ++round) {
+        auto *view = m_window->findChild<SignInView *>();
+        QVERIFY(view);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), system);
+        QCOMPARE(view->dark(), system.lightness() < 128);
+        view->submitPassword(u"mika@example.com"_s, u"sing-along"_s);
+        QTRY_COMPARE(main->sessionStatus(), u"signedIn"_s);
+        // In the frame the toolkit's own controls take the theme.
+        QTRY_COMPARE(QGuiApplication::palette().color(QPalette::Window).lightness() < 128,
+            m_root->settings()->palette()->dark());
+        // A new sign-in starts on the lyrics, whatever panel the last session left open.
+        QCOMPARE(main->panel(), QString());
+        QTRY_VERIFY(m_window->findChild<TopBarModel *>());
+        main->togglePanel(u"account"_s);
+        QCOMPARE(main->panel(), u"account"_s);
+        m_root->session()->logout();
+        QTRY_COMPARE(main->sessionStatus(), u"signedOut"_s);
+        QTRY_VERIFY(m_window->findChild<SignInView *>());
+    }
 }
 
 void TestSignIn::screens()

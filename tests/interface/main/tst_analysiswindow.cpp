@@ -41,6 +41,8 @@ private Q_SLOTS:
     void buttonRunsTheAnalysis();
     void failedRunShowsItsNotice();
     void keptAnalysisShowsAtOnce();
+    void rowChangesKeepTheCurrentLine_data();
+    void rowChangesKeepTheCurrentLine();
     void noButtonWithoutTimedLines_data();
     void noButtonWithoutTimedLines();
 
@@ -49,6 +51,8 @@ private:
     QQuickItem *button() const;
     bool analysed() const; // some displayed line carries readings
     double currentLineMiddle() const; // in the window, -1 without a current line
+    double currentRowsMiddle() const; // of all the current line's rows, in the window; -1 without one
+    double stageMark() const; // 42 % down the synced view, in the window
     int serviceRequests() const;
 
     QTemporaryDir m_dir;
@@ -167,6 +171,24 @@ double TestAnalysisWindow::currentLineMiddle() const
     return -1;
 }
 
+double TestAnalysisWindow::currentRowsMiddle() const
+{
+    for (QQuickItem *item : test::lyricLineItems(m_window->contentItem())) {
+        auto *line = qobject_cast<LyricLine *>(item);
+        // The original row sits in the rows of its line, shown or not.
+        QQuickItem *box = line && line->parentItem() ? line->parentItem()->parentItem() : nullptr;
+        if (box && line->fill() == LyricLine::Fill::Current && box->isVisible())
+            return box->mapToScene(QPointF(0, box->height() / 2)).y();
+    }
+    return -1;
+}
+
+double TestAnalysisWindow::stageMark() const
+{
+    QQuickItem *synced = test::findItem(m_window->contentItem(), u"syncedView"_s);
+    return synced ? synced->mapToScene(QPointF(0, 0.42 * synced->height())).y() : -1;
+}
+
 int TestAnalysisWindow::serviceRequests() const
 {
     const QStringList paths = m_server->paths();
@@ -270,6 +292,48 @@ void TestAnalysisWindow::keptAnalysisShowsAtOnce()
     QTRY_VERIFY(std::abs(currentLineMiddle() - middle) <= 1);
     // Found by its key: no run, one lookup.
     QCOMPARE(serviceRequests(), 1);
+}
+
+void TestAnalysisWindow::rowChangesKeepTheCurrentLine_data()
+{
+    QTest::addColumn<QList<QByteArray>>("steps"); // the rows setting, one change after the other
+    QTest::addRow("romanisation on") << QList<QByteArray> { R"([["orig",true],["tr",true],["rom",true]])" };
+    QTest::addRow("romanisation on, then moved up")
+        << QList<QByteArray> { R"([["orig",true],["tr",true],["rom",true]])",
+               R"([["rom",true],["orig",true],["tr",true]])", R"([["orig",true],["rom",true],["tr",true]])" };
+    QTest::addRow("original off, then on") << QList<QByteArray> { R"([["orig",false],["tr",true],["rom",true]])",
+        R"([["orig",true],["tr",true],["rom",true]])" };
+    QTest::addRow("everything but the original off")
+        << QList<QByteArray> { R"([["orig",true],["tr",false],["rom",false]])",
+               R"([["tr",true],["orig",true],["rom",false]])" };
+}
+
+void TestAnalysisWindow::rowChangesKeepTheCurrentLine()
+{
+    QFETCH(QList<QByteArray>, steps);
+    // An analysed song far down, paused: nothing but the row change may move the column.
+    play(u"Long Song"_s, u"Harbour"_s, 180, 66.5);
+    QTRY_COMPARE(m_root->analysis()->status(), u"available"_s);
+    const AnalysisStore::State plain = m_root->analysis()->state();
+    m_service->addAnalysis(plain.key, fakes::sketchAnalysis(plain.lang, u"en"_s, plain.lines));
+    play(u"No Such Song"_s, u"Nobody"_s, 61);
+    QTRY_COMPARE(m_root->analysis()->status(), u"idle"_s);
+    play(u"Long Song"_s, u"Harbour"_s, 180, 66.5);
+    QTRY_COMPARE(m_root->analysis()->status(), u"ready"_s);
+    QTRY_VERIFY(analysed());
+    QTRY_VERIFY(currentRowsMiddle() > 0 && std::abs(currentRowsMiddle() - stageMark()) <= 1);
+
+    for (const QByteArray &rows : steps) {
+        Json partial = Json::object();
+        partial["rows"] = parseJson(rows);
+        QVERIFY(m_root->settings()->set(partial));
+        // Let the rows lay out and any glide end, then the line must be back at its mark.
+        QTest::qWait(800);
+        QVERIFY2(std::abs(currentRowsMiddle() - stageMark()) <= 1,
+            qPrintable(u"%1: line at %2, mark at %3"_s.arg(QString::fromLatin1(rows))
+                           .arg(currentRowsMiddle())
+                           .arg(stageMark())));
+    }
 }
 
 void TestAnalysisWindow::failedRunShowsItsNotice()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/json.h"
+#include "interface/assets/fonts.h"
 #include "interface/lyrics/demosong.h"
 #include "interface/lyricview/lyricline.h"
 #include "interface/main/bottombarmodel.h"
@@ -17,6 +18,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void onlyLinesNearTheStageExist();
     void demoShowsItsSampleAnalysis();
     void overlayButtonFollowsTheBackend();
+    void latinInCjkTextTakesTheCjkWeights_data();
+    void latinInCjkTextTakesTheCjkWeights();
 
 private:
     QList<QQuickItem *> lineItems() const;
@@ -459,10 +465,41 @@ void TestMainWindow::overlayButtonFollowsTheBackend()
     QVERIFY(!button->property("on").toBool());
 }
 
+void TestMainWindow::latinInCjkTextTakesTheCjkWeights_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("first"); // the face that draws Latin words
+    QTest::addRow("zh-TW") << u"zh-TW"_s << u"Noto Sans CJK TC"_s;
+    QTest::addRow("zh-CN") << u"zh-CN"_s << u"Noto Sans CJK SC"_s;
+    QTest::addRow("ja") << u"ja"_s << u"Noto Sans CJK JP"_s;
+    QTest::addRow("ko") << u"ko"_s << u"Noto Sans CJK KR"_s;
+    QTest::addRow("en") << u"en"_s << u"Geist"_s;
+    QTest::addRow("vi") << u"vi"_s << u"Geist"_s;
+}
+
+void TestMainWindow::latinInCjkTextTakesTheCjkWeights()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, first);
+    if (!QFontDatabase::hasFamily(u"Noto Sans CJK TC"_s))
+        QSKIP("Noto Sans CJK is not installed");
+    m_root->settings()->set(u"uiLang"_s, lang);
+    const QStringList faces = QFont::substitutes(m_view->uiFamily());
+    QVERIFY2(
+        !faces.isEmpty() && faces.first().compare(first, Qt::CaseInsensitive) == 0, qPrintable(faces.join(u", "_s)));
+    // The CJK face has 400 and 700 only: at 500 a Latin word and a CJK glyph come out alike.
+    QFont medium(m_view->uiFamily());
+    medium.setPixelSize(14);
+    medium.setWeight(QFont::Medium);
+    QCOMPARE(QFontInfo(medium).family(), first);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_s);
+    // The program's faces from the start, as the program has them.
+    vell::registerFonts();
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -11,12 +11,15 @@
 #include "interface/storage/keyvaluestore.h"
 #include "interface/window/qmlplugins.h"
 #include "support/fakebridge.h"
+#include "support/quickitems.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -85,6 +88,8 @@ private Q_SLOTS:
     void keysComeBackAfterTheChooser();
     void chooserOpensInTheMusicFolder();
     void chooserWithoutItsModulesIsANotice();
+    void chooserTakesATypedOrPastedPath();
+    void chosenRowIsReadableInEveryTheme();
     void portalChooserIsPreferred();
     void noticeIsACentredPill_data();
     void noticeIsACentredPill();
@@ -257,6 +262,118 @@ void TestMainWindowX11::chooserOpensInTheMusicFolder()
     QCOMPARE(m_view->importer()->folder().toLocalFile(), music);
     QTest::keyClick(m_window, Qt::Key_Escape);
     QTRY_VERIFY(!m_view->importer()->isOpen());
+}
+
+namespace {
+
+double luminance(const QColor &c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Replaces the text of the focused field with `text` (ASCII), typed key by key.
+void retype(QWindow *window, const QString &text)
+{
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace
+
+void TestMainWindowX11::chooserTakesATypedOrPastedPath()
+{
+    QTemporaryDir songs;
+    const QString folder = songs.filePath(u"Lyrics"_s);
+    QVERIFY(QDir().mkpath(folder + u"/Older"_s));
+    QFile lrc(folder + u"/Harbour Song.lrc"_s);
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]first line\n[00:05.00]second line\n");
+    lrc.close();
+
+    open(u"en"_s);
+    play(20);
+    auto imported = [this] {
+        const auto &timed = m_view->lyrics()->state().timed;
+        return timed && !timed->isEmpty() && timed->at(0).text == u"first line"_s;
+    };
+    for (int round = 0; round < 2; ++round) {
+        QTRY_VERIFY(item(u"importButton"_s));
+        click(item(u"importButton"_s));
+        QTRY_VERIFY(m_view->importer()->isOpen());
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = item(u"importPath"_s)));
+        QTRY_VERIFY(field->hasActiveFocus());
+        if (round == 1) {
+            // The folder of the last import comes back, in the field too.
+            QCOMPARE(m_view->importer()->folder().toLocalFile(), folder);
+            QCOMPARE(field->property("text").toString(), folder);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!m_view->importer()->isOpen());
+            break;
+        }
+        // A folder typed and Return: the chooser shows it, its lyrics file and its subfolder.
+        retype(m_window, folder);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(item(u"text:Harbour Song.lrc"_s));
+        QVERIFY(item(u"text:Older/"_s));
+        QVERIFY(m_view->importer()->isOpen());
+        // A path to nothing says so and keeps the chooser open.
+        retype(m_window, u"no such file.lrc"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(item(u"importError"_s));
+        QVERIFY(m_view->importer()->isOpen());
+        QVERIFY(!imported());
+        // A file path pasted (quoted, as a file manager copies it) and Return imports it.
+        QGuiApplication::clipboard()->setText(u"'"_s + lrc.fileName() + u"'"_s);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!m_view->importer()->isOpen());
+        QTRY_COMPARE(m_view->notices()->msg(), m_root->settings()->tr()->t(u"import.done"_s));
+        QTRY_VERIFY(imported());
+        // The keys are the frame's again.
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_COMPARE(playPauses(), 1);
+    }
+}
+
+void TestMainWindowX11::chosenRowIsReadableInEveryTheme()
+{
+    QTemporaryDir songs;
+    QFile lrc(songs.filePath(u"song.lrc"_s));
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]line\n");
+    lrc.close();
+    open(u"ja"_s);
+    play(20);
+    for (const QString &theme : m_root->settings()->themeIds()) {
+        if (theme == u"custom")
+            continue;
+        m_root->settings()->set(u"theme"_s, theme);
+        m_view->importer()->choose();
+        QTRY_VERIFY(m_view->importer()->isOpen());
+        QTRY_VERIFY(item(u"importPath"_s));
+        retype(m_window, songs.path());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = item(u"text:song.lrc"_s)));
+        click(name);
+        QTRY_COMPARE(item(u"importPath"_s)->property("text").toString(), lrc.fileName());
+        const QColor ink = name->property("color").value<QColor>();
+        const QColor ground = name->parentItem()->property("color").value<QColor>();
+        QVERIFY2(contrast(ink, ground) >= 3, qPrintable(u"%1: %2 on %3"_s.arg(theme, ink.name(), ground.name())));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!m_view->importer()->isOpen());
+    }
 }
 
 void TestMainWindowX11::chooserWithoutItsModulesIsANotice()
@@ -456,12 +573,12 @@ void TestMainWindowX11::bottomBarFits()
     QVERIFY(item(u"progress"_s)->width() >= 60);
     QQuickItem *remove = item(u"removeImport"_s);
     QVERIFY(remove->width() >= remove->implicitWidth() - 0.5 || remove->property("clipped").toBool() == false);
-    // The title keeps the room the bar has.
-    if (width > 720) {
-        QQuickItem *title = item(u"trackTitle"_s);
-        QVERIFY(title);
+    // The title keeps the room the bar has; at 720 px and narrower it gives way, the chip stays.
+    QQuickItem *title = vell::test::findItem(m_window->contentItem(), u"trackTitle"_s);
+    QVERIFY(title);
+    QCOMPARE(title->isVisible(), width > 720);
+    if (width > 720)
         QVERIFY(title->width() > 0);
-    }
     const QString dir = qEnvironmentVariable("VELL_SCREENSHOTS");
     if (!dir.isEmpty() && width == 640)
         m_window->grabWindow().save(u"%1/bottombar-%2-%3.png"_s.arg(dir, lang).arg(width));

@@ -7,9 +7,8 @@
 #include "interface/account/sessionstore.h"
 #include "interface/i18n/translator.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/settings/systemlook.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QPointer>
 
 namespace vell {
@@ -103,8 +102,8 @@ bool SignInView::dark() const
         return true;
     if (m_appearance == u"light")
         return false;
-    // The system's appearance, read from its palette (no scheme hint on this Qt).
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    // The system's, not the palette a lyric theme has put over the application's.
+    return systemlook::dark();
 }
 
 QVariantMap SignInView::colors() const

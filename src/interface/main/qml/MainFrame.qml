@@ -94,16 +94,13 @@ Rectangle {
     // Made only while open; the keyboard comes back to the frame as soon as it closes.
     Loader {
         id: chooser
-        onLoaded: {
-            (chooser.item as ImportDialog).open()
-            frame.view.styleChooser()
-        }
+        onLoaded: (chooser.item as ImportDialog).open()
     }
     Connections {
         target: frame.view.importer
         function onOpenChanged(): void {
             if (frame.view.importer.open) {
-                chooser.setSource(Qt.resolvedUrl("ImportDialog.qml"), { "importer": frame.view.importer })
+                chooser.setSource(Qt.resolvedUrl("ImportDialog.qml"), { "importer": frame.view.importer, "view": frame.view })
             } else {
                 chooser.source = ""
                 frame.forceActiveFocus()

@@ -9,6 +9,7 @@ import Vell.Main
 // driver's; this file only lays the lines out and glides the column to the current one.
 Item {
     id: synced
+    objectName: "syncedView"
     required property MainView view
     readonly property StageModel model: synced.view.stage
     readonly property bool narrow: width <= 720
@@ -24,6 +25,9 @@ Item {
     function glide(animate: bool): void {
         if (column.count === 0)
             return
+        // Lines that changed height (rows switched or moved) are placed by the list only on its next
+        // polish: lay them out now, or the column is placed by where they were.
+        column.forceLayout()
         const index = Math.max(0, synced.current)
         let item = column.itemAtIndex(index)
         if (!item) {

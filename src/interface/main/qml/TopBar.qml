@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vell.Main
+import Vell.Root
 
 // What plays and from where, and the window-level buttons.
 Rectangle {
@@ -75,7 +76,8 @@ Rectangle {
 
         Wordmark {
             objectName: "wordmark"
-            palette: bar.palette
+            textColor: bar.palette.text
+            accentColor: bar.palette.accent
             Layout.alignment: Qt.AlignVCenter
         }
 
@@ -96,7 +98,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: Math.ceil(implicitWidth) + 2
-                visible: bar.model.hasTrack
+                visible: bar.model.hasTrack && !bar.narrow
                 textFormat: Text.StyledText
                 text: "<b>" + bar.model.titleHtml + "</b>&nbsp;&nbsp;<font color=\"" + bar.palette.muted + "\">"
                       + bar.model.artistHtml + "</font>"

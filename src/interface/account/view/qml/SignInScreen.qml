@@ -40,35 +40,11 @@ Rectangle {
             spacing: 16
 
             // Wordmark at 30 px and the tagline.
-            Row {
+            Wordmark {
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 10
-                Accessible.role: Accessible.StaticText
-                Accessible.name: "Mabble Vell"
-                LogoMark {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 40
-                    height: 28
-                    color: screen.c.text
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Mabble"
-                    color: screen.c.text
-                    font.family: "Bricolage Grotesque Variable"
-                    font.pixelSize: 30
-                    font.weight: Font.Medium
-                    font.letterSpacing: -0.035 * 30
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Vell"
-                    color: "#FF7C95"
-                    font.family: "Bricolage Grotesque Variable"
-                    font.pixelSize: 30
-                    font.weight: Font.ExtraBold
-                    font.letterSpacing: -0.035 * 30
-                }
+                size: 30
+                textColor: screen.c.text
+                accentColor: "#FF7C95"
             }
             Muted { text: vm.tr.t("login.tagline"); horizontalAlignment: Text.AlignHCenter }
 
@@ -190,7 +166,9 @@ Rectangle {
                     Body { text: "1. " + vm.tr.t("login.qrStep1") }
                     Body { text: "2. " + vm.tr.t("login.qrStep2") }
                     Muted {
-                        textFormat: Text.StyledText
+                        // Styled text knows no font face: the code's monospaced face needs rich text.
+                        objectName: "pairingCodeLine"
+                        textFormat: Text.RichText
                         text: vm.tr.t("login.qrManual", { "code": "\u0001" }).replace(/&/g, "&amp;").replace(/</g, "&lt;")
                               .replace("\u0001", "<b><font face=\"Geist Mono Variable\" color=\"" + screen.c.text + "\">"
                                        + vm.pairingCode + "</font></b>")
