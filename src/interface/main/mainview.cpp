@@ -85,9 +85,12 @@ void MainView::wire()
     connect(nowPlaying, &NowPlayingStore::changed, this, [this, nowPlaying] {
         // A song that comes back after a gap (no track, or another song) loads again: a failed
         // lookup gets its new try, and the cache still answers first.
+        // So does the same song from another file, which may carry lyrics of its own.
         const QString key = nowPlaying->songKey();
-        if (key != m_followedSong) {
+        const QString file = nowPlaying->state().track ? nowPlaying->state().track->url : QString();
+        if (key != m_followedSong || file != m_followedFile) {
             m_followedSong = key;
+            m_followedFile = file;
             if (m_frameShown && nowPlaying->state().track)
                 m_lyrics->load(*nowPlaying->state().track);
         }

@@ -130,6 +130,7 @@ private:
     QStringList m_panels;
     QPointer<QQuickWindow> m_window;
     QString m_followedSong;
+    QString m_followedFile; // the track's file URL, empty when the player names none
     StageModel m_stage;
     bool m_frameShown = false;
     std::unique_ptr<OverlayLink> m_overlayLink;

@@ -20,8 +20,10 @@ namespace vell {
 class KeyValueStore;
 class SettingsStore;
 
-// Lyrics for the song that plays: the user's import, the demo text, the local cache or LRCLIB,
-// in that order. Only the latest load may write the state or the cache.
+// Lyrics for the song that plays: the user's import, the demo text, the song's own lyrics (beside
+// its file, in ~/.lyrics, in its tags, from the player), the local cache or LRCLIB, in that order.
+// Synced lyrics of the song's own end the search; plain ones are kept while the cache and LRCLIB
+// are asked for synced ones. Only the latest load may write the state or the cache.
 class LyricsStore : public QObject
 {
     Q_OBJECT
@@ -87,6 +89,7 @@ private:
     qsizetype m_importsBudget = qsizetype(jsonlimits::store.maxBytes);
     State m_state;
     quint64 m_loads = 0;
+    QString m_loadedUrl; // the file of the latest load
 };
 
 } // namespace vell
