@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QString>
 
-namespace vell::testing {
+namespace vell::test {
 
 // Audio files with lyrics in their tags, made by real tools (ffmpeg, metaflac, mutagen) with
 // tests/interface/lyrics/fixtures/make_tagged.py into `dir`.
@@ -36,4 +36,4 @@ inline TaggedFiles makeTaggedFiles(const QString &script, const QString &dir)
     return { TaggedFiles::Outcome::ToolMissing, QStringLiteral("needs ffmpeg, metaflac and python3 with mutagen") };
 }
 
-} // namespace vell::testing
+} // namespace vell::test

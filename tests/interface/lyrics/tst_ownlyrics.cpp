@@ -74,10 +74,10 @@ private:
 void TestOwnLyrics::initTestCase()
 {
     QVERIFY(m_files.isValid());
-    const testing::TaggedFiles made = testing::makeTaggedFiles(generator, m_files.path());
-    if (made.outcome == testing::TaggedFiles::Outcome::Failed)
+    const test::TaggedFiles made = test::makeTaggedFiles(generator, m_files.path());
+    if (made.outcome == test::TaggedFiles::Outcome::Failed)
         QFAIL(qPrintable(made.message));
-    m_made = made.outcome == testing::TaggedFiles::Outcome::Made;
+    m_made = made.outcome == test::TaggedFiles::Outcome::Made;
     m_skip = made.message;
 }
 
