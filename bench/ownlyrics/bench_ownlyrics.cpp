@@ -32,8 +32,8 @@ namespace {
 bool makeMp3(const QString &file, const QString &title, const QString &lyrics)
 {
     QStringList args { u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-        u"sine=frequency=440:duration=180"_s, u"-ar"_s, u"44100"_s, u"-c:a"_s, u"libmp3lame"_s, u"-b:a"_s,
-        u"192k"_s, u"-metadata"_s, u"title="_s + title, u"-metadata"_s, u"artist=Bench"_s };
+        u"sine=frequency=440:duration=180"_s, u"-ar"_s, u"44100"_s, u"-c:a"_s, u"libmp3lame"_s, u"-b:a"_s, u"192k"_s,
+        u"-metadata"_s, u"title="_s + title, u"-metadata"_s, u"artist=Bench"_s };
     if (!lyrics.isEmpty())
         args << u"-metadata"_s << u"lyrics="_s + lyrics;
     return QProcess::execute(u"ffmpeg"_s, args << file) == 0;
@@ -74,16 +74,14 @@ int main(int argc, char **argv)
     const QString lrc = u"[00:01.00]one\n[00:05.00]two\n[00:09.00]three\n"_s;
     const QString a = dir.filePath(u"a.mp3"_s), b = dir.filePath(u"b.mp3"_s);
     const QString ta = dir.filePath(u"ta.mp3"_s), tb = dir.filePath(u"tb.mp3"_s);
-    if (!makeMp3(a, u"A"_s, {}) || !makeMp3(b, u"B"_s, {}) || !makeMp3(ta, u"A"_s, lrc)
-        || !makeMp3(tb, u"B"_s, lrc)) {
+    if (!makeMp3(a, u"A"_s, {}) || !makeMp3(b, u"B"_s, {}) || !makeMp3(ta, u"A"_s, lrc) || !makeMp3(tb, u"B"_s, lrc)) {
         std::fprintf(stderr, "ffmpeg failed\n");
         return 1;
     }
 
     KeyValueStore storage(dir.filePath(u"kv.sqlite3"_s));
-    LyricsStore store(&storage, nullptr, [](SongQuery) -> QCoro::Task<LrclibResult> {
-        co_return LrclibResult::failure(u"no lookups in this bench"_s);
-    });
+    LyricsStore store(&storage, nullptr,
+        [](SongQuery) -> QCoro::Task<LrclibResult> { co_return LrclibResult::failure(u"no lookups in this bench"_s); });
     Json cache = Json::object();
     for (const QString &title : { u"A"_s, u"B"_s })
         cache[toStd(songKey(trackOf(title, {})))]

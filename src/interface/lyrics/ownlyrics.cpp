@@ -112,10 +112,14 @@ std::optional<QString> syltLyrics(TagLib::MPEG::File &file)
         const auto *sylt = dynamic_cast<TagLib::ID3v2::SynchronizedLyricsFrame *>(frame);
         if (!sylt || sylt->size() > unsigned(ownlyrics::MaxTextBytes))
             continue;
+        // Chords, events, trivia and links are timed too, but are not sung.
+        using Frame = TagLib::ID3v2::SynchronizedLyricsFrame;
+        if (sylt->type() != Frame::Lyrics && sylt->type() != Frame::Other && sylt->type() != Frame::TextTranscription)
+            continue;
         double scale = 1;
-        if (sylt->timestampFormat() == TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMpegFrames)
+        if (sylt->timestampFormat() == Frame::AbsoluteMpegFrames)
             scale = msPerMpegFrame(file);
-        else if (sylt->timestampFormat() != TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds)
+        else if (sylt->timestampFormat() != Frame::AbsoluteMilliseconds)
             scale = 0;
         if (scale <= 0)
             continue;

@@ -97,6 +97,7 @@ void TestOwnLyrics::tags_data()
 
     QTest::addRow("SYLT in milliseconds, UTF-16") << u"sylt-ms.mp3"_s << u"synced"_s << u"最初の行"_s << 1.0;
     QTest::addRow("SYLT before an LRC USLT") << u"both.mp3"_s << u"synced"_s << u"from sylt"_s << 0.5;
+    QTest::addRow("SYLT of chords") << u"sylt-chords.mp3"_s << u"synced"_s << u"first line"_s << 1.0;
     QTest::addRow("USLT holding LRC") << u"uslt-lrc.mp3"_s << u"synced"_s << u"first line"_s << 1.0;
     QTest::addRow("USLT of plain text") << u"uslt-plain.mp3"_s << u"plain"_s << u"just words"_s << 0.0;
     QTest::addRow("ffmpeg's MP3 lyrics") << u"ffmpeg.mp3"_s << u"synced"_s << u"first line"_s << 1.0;
