@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -242,6 +243,18 @@ void TestE2eLyrics::theSongsOwnLyricsComeFirst()
     const QList<fakes::FakeRequest> &requests = m_server.requests();
     QVERIFY(std::none_of(requests.begin(), requests.end(),
         [](const fakes::FakeRequest &r) { return r.param(u"track_name").value_or(QString()) == u"Kitchen Song"; }));
+
+    // The user saves a .lrc beside the file and plays the song again from its start: it shows.
+    NowPlayingStore *store = nowPlaying();
+    store->seek(20);
+    QTRY_VERIFY_WITH_TIMEOUT(store->state().track && store->state().track->position >= 19, 3000);
+    QFile beside(m_dir.filePath(u"own song.lrc"_s));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.write("[00:00.50]Saved beside the file\n[00:30.00]Sung from the start\n");
+    beside.close();
+    store->seek(0);
+    QTRY_COMPARE_WITH_TIMEOUT(lyrics->state().timed->first().text, u"Saved beside the file"_s, 4000);
+    QCOMPARE(lyrics->state().result->origin, u"file"_s);
 
     QQuickItem *origin = test::findItem(m_main->contentItem(), u"originLabel"_s);
     QVERIFY(origin);

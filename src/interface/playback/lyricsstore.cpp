@@ -73,6 +73,37 @@ void LyricsStore::retry(const PlayingTrack &track)
     run(track, true);
 }
 
+void LyricsStore::recheckOwn(const PlayingTrack &track)
+{
+    recheck(track);
+}
+
+QCoro::Task<> LyricsStore::recheck(PlayingTrack track)
+{
+    const QString key = songKey(track);
+    if (track.source == u"demo" || m_state.song != key || m_state.status != u"ready" || !m_state.result)
+        co_return;
+    if (m_state.result->origin == u"import")
+        co_return; // comes first whatever the files say
+    const quint64 number = m_loads;
+    QPointer<LyricsStore> self(this);
+    OwnLyricsQuery query { track.url, track.artist, track.title, track.lyrics, QDir::homePath() };
+    const std::optional<OwnLyrics> own = co_await QtConcurrent::run(readOwnLyrics, std::move(query));
+    if (!self || number != m_loads || m_state.song != key || !m_state.result)
+        co_return;
+    const LyricsDoc shown = *m_state.result;
+    if (own && own->doc.kind == LyricsDoc::Kind::Synced) {
+        ready(key, own->doc); // no change when they are the ones shown
+        co_return;
+    }
+    // Plain lyrics of the song's own that changed, or own lyrics that went away: the whole order
+    // decides again. Synced ones from the cache or LRCLIB stay before plain ones.
+    const bool changed
+        = own ? shown.kind != LyricsDoc::Kind::Synced && boundLyrics(own->doc) != shown : shown.origin == u"file";
+    if (changed)
+        run(std::move(track), false);
+}
+
 bool LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
 {
     Json imports = readMap(ImportsKey);

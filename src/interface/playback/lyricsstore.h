@@ -56,6 +56,9 @@ public:
 
     void load(const PlayingTrack &track);
     void retry(const PlayingTrack &track);
+    // The song started again from its beginning: its own lyrics are read again, and what they
+    // change is shown (a .lrc saved beside the file meanwhile) without passing through "loading".
+    void recheckOwn(const PlayingTrack &track);
     // False, with nothing stored, when the imports would outgrow what the store reads back:
     // a map it cannot read counts as empty, and the next import would write over all of it.
     bool importLrc(const PlayingTrack &track, const QString &text);
@@ -75,6 +78,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run(PlayingTrack track, bool bypassCache);
+    QCoro::Task<> recheck(PlayingTrack track);
     void ready(const QString &song, const LyricsDoc &doc);
     void writeCache(const QString &song, const LyricsDoc &doc);
     static void trimCache(Json &cache);

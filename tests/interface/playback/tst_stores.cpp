@@ -513,6 +513,33 @@ void TestStores::ownLyricsAreReadOnEveryPlay()
     QCOMPARE(store.state().result->origin, u"file"_s);
     QCOMPARE(store.state().timed->first().text, u"saved by hand"_s);
 
+    // The song starts again after the user has edited the file: the new text shows, without a
+    // pass through "loading"; once the file is gone, the order goes on to the cached answer.
+    QSignalSpy changes(&store, &vell::LyricsStore::changed);
+    QStringList statuses;
+    connect(&store, &vell::LyricsStore::changed, this, [&] { statuses << store.state().status; });
+    QVERIFY(lrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lrc.write("[00:01.00]edited by hand\n");
+    lrc.close();
+    store.recheckOwn(song);
+    QTRY_COMPARE(store.state().timed->first().text, u"edited by hand"_s);
+    QCOMPARE(statuses, QStringList { u"ready"_s });
+    store.recheckOwn(song); // unchanged: nothing happens
+    QTest::qWait(100);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(lrc.remove());
+    store.recheckOwn(song);
+    QTRY_COMPARE(store.state().result->kind, vell::LyricsDoc::Kind::None);
+    QCOMPARE(store.state().status, u"ready"_s);
+    disconnect(&store, &vell::LyricsStore::changed, this, nullptr);
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]saved by hand\n");
+    lrc.close();
+    store.load(track(u"Other"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    store.load(song);
+    QTRY_COMPARE(store.state().result->origin, u"file"_s);
+
     // An import goes over it, and its removal comes back to it.
     QVERIFY(store.importLrc(song, u"[00:00.50]imported\n"_s));
     QTRY_COMPARE(store.state().result->origin, u"import"_s);
