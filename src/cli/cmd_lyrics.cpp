@@ -5,9 +5,14 @@
 #include "interface/lyrics/karaoke.h"
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
+#include "interface/lyrics/ownlyrics.h"
 #include "interface/lyrics/preparedlyrics.h"
 #include "interface/text/analysiskey.h"
 #include "interface/text/languageguess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 #include <string>
@@ -75,31 +80,22 @@ private:
     std::string m_buffer;
 };
 
-} // namespace
-
-// LRC text gives its parsed lines and timed lines; any other text is read as plain lyrics. Prints
-// {"meta", "lines", "timed", "plain", "detected"}.
-VELL_CLI_COMMAND("lrc", "lrc [FILE|-]")
+// Prints {"meta", "lines", "timed", "plain", "detected"} for a lyrics text: parsed and timed when
+// synced, split into lines when plain.
+void printLyrics(QString text, bool synced)
 {
-    if (args.size() > 1)
-        return cli::usage("lrc");
-    int code = 0;
-    std::optional<QString> text = readText(args.value(0), &code);
-    if (!text)
-        return code;
-    const bool synced = looksLikeLrc(*text);
     JsonStream out;
     {
         // The parse goes before the timed lines are made: one of them in memory at a time.
-        const ParsedLrc parsed = parseLrc(*text);
+        const ParsedLrc parsed = parseLrc(text);
         out.raw("{\"meta\":");
         out.value(parsed.metaJson());
         out.raw(",\"lines\":");
         out.array(parsed.lines, [](const LrcLine &line) { return line.toJson(); });
     }
     const PreparedLyrics prepared
-        = prepareLyrics(synced ? LyricsDoc::synced(*text, u"import"_s) : LyricsDoc::plain(*text, 0));
-    text.reset();
+        = prepareLyrics(synced ? LyricsDoc::synced(text, u"import"_s) : LyricsDoc::plain(text, 0));
+    text.clear();
     out.raw(",\"timed\":");
     if (prepared.timed)
         out.array(*prepared.timed, [](const TimedLine &line) { return line.toJson(); });
@@ -113,6 +109,54 @@ VELL_CLI_COMMAND("lrc", "lrc [FILE|-]")
     out.raw(",\"detected\":");
     out.value(Json(toStd(prepared.detected)));
     out.raw("}\n");
+}
+
+} // namespace
+
+// LRC text gives its parsed lines and timed lines; any other text is read as plain lyrics.
+VELL_CLI_COMMAND("lrc", "lrc [FILE|-]")
+{
+    if (args.size() > 1)
+        return cli::usage("lrc");
+    int code = 0;
+    std::optional<QString> text = readText(args.value(0), &code);
+    if (!text)
+        return code;
+    const bool synced = looksLikeLrc(*text);
+    printLyrics(std::move(*text), synced);
+    return 0;
+}
+
+// The lyrics the program finds for a song file of the user's before any lookup: a first line
+// "SOURCE PATH" (beside, folder or tag; synced or plain), then the lyrics as `lrc` prints them.
+// "none" and exit code 1 when there are none.
+VELL_CLI_COMMAND("local-lyrics", "local-lyrics FILE [--artist ARTIST] [--title TITLE]")
+{
+    if (args.isEmpty() || args[0].isEmpty() || args[0].startsWith(u"--"_s))
+        return cli::usage("local-lyrics");
+    OwnLyricsQuery query;
+    query.url = QUrl::fromLocalFile(QFileInfo(args[0]).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    query.home = QDir::homePath();
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return cli::usage("local-lyrics");
+        if (args[i] == u"--artist")
+            query.artist = args[i + 1];
+        else if (args[i] == u"--title")
+            query.title = args[i + 1];
+        else
+            return cli::usage("local-lyrics");
+    }
+    if (!QFileInfo(args[0]).isFile())
+        return cli::fail(u"%1: no such file"_s.arg(args[0]));
+    const std::optional<OwnLyrics> found = readOwnLyrics(query);
+    if (!found) {
+        cli::printLine(u"none"_s);
+        return 1;
+    }
+    const bool synced = found->doc.kind == LyricsDoc::Kind::Synced;
+    cli::printLine(u"%1 %2 %3"_s.arg(found->from, synced ? u"synced"_s : u"plain"_s, found->path));
+    printLyrics(found->doc.body, synced);
     return 0;
 }
 

@@ -30,6 +30,8 @@ QString makeTone(const QString &file, const Tone &tone)
     args << u"-f"_s << u"lavfi"_s << u"-i"_s << u"sine=frequency=440:duration=%1:sample_rate=8000"_s.arg(tone.seconds);
     args << u"-metadata"_s << u"title="_s + tone.title << u"-metadata"_s << u"artist="_s + tone.artist << u"-metadata"_s
          << u"album="_s + tone.album;
+    if (!tone.lyrics.isEmpty())
+        args << u"-metadata"_s << u"lyrics="_s + tone.lyrics;
     if (tone.video)
         args << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"ultrafast"_s << u"-g"_s << u"100"_s;
     args << u"-c:a"_s << u"flac"_s << u"-f"_s << (tone.video ? u"matroska"_s : u"flac"_s) << file;

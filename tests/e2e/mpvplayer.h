@@ -20,6 +20,7 @@ struct Tone {
     QString album;
     int seconds = 60;
     bool video = false;
+    QString lyrics = {}; // written as the file's LYRICS tag when given
 };
 
 // Writes `tone` to `file` with ffmpeg (FLAC, or Matroska with the picture); an error text on failure.

@@ -8,21 +8,26 @@
 #include "fakes/fakelrclib.h"
 #include "fakes/fakeservice.h"
 #include "interface/account/sessionstore.h"
+#include "interface/i18n/translator.h"
 #include "interface/main/mainview.h"
 #include "interface/playback/lyricsstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/root/interface.h"
 #include "interface/shellbridge/shellbridge.h"
 #include "interface/storage/keyvaluestore.h"
+#include "support/quickitems.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +64,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void lyricsOfThePlayingSongShowSynced();
     void seekThroughTheStoreMovesThePlayer();
+    void theSongsOwnLyricsComeFirst();
 
 private:
     NowPlayingStore *nowPlaying() const { return m_mainRoot->nowPlaying(); }
@@ -211,6 +217,54 @@ void TestE2eLyrics::seekThroughTheStoreMovesThePlayer()
     // The stage follows the store: the line sung at the new place is the current one.
     m_view->stage()->tick();
     QCOMPARE(m_view->stage()->currentIndex(), 2);
+}
+
+void TestE2eLyrics::theSongsOwnLyricsComeFirst()
+{
+    // A song of the user's own with synced lyrics in its tags, which LRCLIB does not know: mpv
+    // names its file over MPRIS and the window sings it, naming where the lyrics came from.
+    const e2e::Tone own { u"Kitchen Song"_s, u"Home Taper"_s, u"Tapes"_s, 60, false,
+        u"[00:00.50]Kettle on the stove\n[00:30.00]Rain upon the glass\n"_s };
+    const QString file = m_dir.filePath(u"own song.flac"_s);
+    const QString made = e2e::makeTone(file, own);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    m_mpv->stop();
+    const QString started = m_mpv->start({ file });
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+
+    const QString key = u"kitchen song|home taper|60"_s;
+    LyricsStore *lyrics = m_view->lyrics();
+    QTRY_VERIFY_WITH_TIMEOUT(lyrics->state().song == key && lyrics->state().status == u"ready", 8000);
+    QCOMPARE(QUrl(nowPlaying()->state().track->url).toLocalFile(), file);
+    QCOMPARE(lyrics->state().result->origin, u"file"_s);
+    QCOMPARE(lyrics->state().timed->first().text, u"Kettle on the stove"_s);
+    QTRY_COMPARE(m_view->stage()->screen(), u"synced"_s);
+    // Read from the file, never asked of LRCLIB.
+    const QList<fakes::FakeRequest> &requests = m_server.requests();
+    QVERIFY(std::none_of(requests.begin(), requests.end(),
+        [](const fakes::FakeRequest &r) { return r.param(u"track_name").value_or(QString()) == u"Kitchen Song"; }));
+
+    // The user saves a .lrc beside the file and plays the song again from its start: it shows.
+    NowPlayingStore *store = nowPlaying();
+    store->seek(20);
+    QTRY_VERIFY_WITH_TIMEOUT(store->state().track && store->state().track->position >= 19, 3000);
+    QFile beside(m_dir.filePath(u"own song.lrc"_s));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.write("[00:00.50]Saved beside the file\n[00:30.00]Sung from the start\n");
+    beside.close();
+    store->seek(0);
+    QTRY_COMPARE_WITH_TIMEOUT(lyrics->state().timed->first().text, u"Saved beside the file"_s, 4000);
+    QCOMPARE(lyrics->state().result->origin, u"file"_s);
+
+    QQuickItem *origin = test::findItem(m_main->contentItem(), u"originLabel"_s);
+    QVERIFY(origin);
+    QTRY_COMPARE(origin->property("text").toString(), m_view->tr()->t(u"origin.file"_s));
+    QVERIFY(origin->isVisible());
+    if (const QByteArray shots = qgetenv("VELL_E2E_SHOTS"); !shots.isEmpty()) {
+        m_view->stage()->tick();
+        QTest::qWait(300);
+        QVERIFY(m_main->grabWindow().save(QFile::decodeName(shots) + u"/own-lyrics.png"_s));
+    }
 }
 
 int main(int argc, char **argv)

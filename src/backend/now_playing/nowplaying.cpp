@@ -74,6 +74,10 @@ Json PlayingTrack::toJson() const
     j["trackId"] = toStd(trackId);
     if (!player.isEmpty())
         j["player"] = toStd(player);
+    if (!url.isEmpty())
+        j["url"] = toStd(url);
+    if (!lyrics.isEmpty())
+        j["lyrics"] = toStd(lyrics);
     return j;
 }
 

@@ -39,6 +39,10 @@ struct PlayingTrack {
     // The player's own name where the platform tells it (MPRIS Identity: "mpv", "Rhythmbox");
     // written as "player" after the others, and only when known.
     QString player = {};
+    // The local file that plays (a file:// URL, MPRIS xesam:url) and the lyrics the player holds
+    // for it (xesam:asText); each written after "player" and only when known.
+    QString url = {};
+    QString lyrics = {};
 
     Json toJson() const;
     bool operator==(const PlayingTrack &) const = default;

@@ -17,6 +17,11 @@ LyricsDoc LyricsDoc::plain(QString text, qint64 ref)
     return { Kind::Plain, std::move(text), u"lrclib"_s, ref };
 }
 
+LyricsDoc LyricsDoc::plainFile(QString text)
+{
+    return { Kind::Plain, std::move(text), u"file"_s, std::nullopt };
+}
+
 LyricsDoc LyricsDoc::instrumental()
 {
     return { Kind::Instrumental, {}, {}, std::nullopt };

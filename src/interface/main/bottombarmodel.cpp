@@ -127,7 +127,8 @@ QString BottomBarModel::originText() const
     if (!lyricsAreForThisSong())
         return {};
     const auto &result = lyrics()->state().result;
-    if (!result || result->kind != LyricsDoc::Kind::Synced)
+    // The song's own plain lyrics are named too: the user should see why no lookup shows.
+    if (!result || !(result->kind == LyricsDoc::Kind::Synced || result->origin == u"file"))
         return {};
     return tr()->t(u"origin."_s + result->origin);
 }

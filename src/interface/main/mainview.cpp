@@ -84,12 +84,21 @@ void MainView::wire()
     connect(nowPlaying, &NowPlayingStore::changed, this, [this, nowPlaying] {
         // A song that comes back after a gap (no track, or another song) loads again: a failed
         // lookup gets its new try, and the cache still answers first.
+        // So does the same song from another file, which may carry lyrics of its own.
         const QString key = nowPlaying->songKey();
-        if (key != m_followedSong) {
+        const QString file = nowPlaying->state().track ? nowPlaying->state().track->url : QString();
+        const auto &track = nowPlaying->state().track;
+        const double position = track ? track->position : 0;
+        if (key != m_followedSong || file != m_followedFile) {
             m_followedSong = key;
-            if (m_frameShown && nowPlaying->state().track)
-                m_lyrics->load(*nowPlaying->state().track);
+            m_followedFile = file;
+            if (m_frameShown && track)
+                m_lyrics->load(*track);
+        } else if (m_frameShown && track && position < 2 && m_followedPosition > 5) {
+            // The song starts again: a .lrc saved beside it meanwhile shows now.
+            m_lyrics->recheckOwn(*track);
         }
+        m_followedPosition = position;
     });
     connect(m_root->session(), &SessionStore::changed, this, &MainView::sessionChanged);
     if (AnalysisStore *analysis = m_root->analysis())

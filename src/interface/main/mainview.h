@@ -129,6 +129,8 @@ private:
     QStringList m_panels;
     QPointer<QQuickWindow> m_window;
     QString m_followedSong;
+    QString m_followedFile; // the track's file URL, empty when the player names none
+    double m_followedPosition = 0; // the last report's position, to see the song start again
     StageModel m_stage;
     bool m_frameShown = false;
     std::unique_ptr<OverlayLink> m_overlayLink;

@@ -5,13 +5,18 @@
 #include "interface/lyrics/lrc.h"
 #include "interface/lyrics/lrcdecode.h"
 #include "interface/lyrics/lyricsbounds.h"
+#include "interface/lyrics/ownlyrics.h"
 #include "interface/lyrics/preparedlyrics.h"
 #include "interface/playback/playbackclock.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +62,8 @@ void LyricsStore::writeMap(const char *key, const Json &map)
 void LyricsStore::load(const PlayingTrack &track)
 {
     const QString key = songKey(track);
-    if (m_state.song == key && m_state.status != u"error" && m_state.status != u"idle")
+    // Another file of the same song (a second copy, a remaster tagged alike) has lyrics of its own.
+    if (m_state.song == key && m_loadedUrl == track.url && m_state.status != u"error" && m_state.status != u"idle")
         return;
     run(track, false);
 }
@@ -65,6 +71,37 @@ void LyricsStore::load(const PlayingTrack &track)
 void LyricsStore::retry(const PlayingTrack &track)
 {
     run(track, true);
+}
+
+void LyricsStore::recheckOwn(const PlayingTrack &track)
+{
+    recheck(track);
+}
+
+QCoro::Task<> LyricsStore::recheck(PlayingTrack track)
+{
+    const QString key = songKey(track);
+    if (track.source == u"demo" || m_state.song != key || m_state.status != u"ready" || !m_state.result)
+        co_return;
+    if (m_state.result->origin == u"import")
+        co_return; // comes first whatever the files say
+    const quint64 number = m_loads;
+    QPointer<LyricsStore> self(this);
+    OwnLyricsQuery query { track.url, track.artist, track.title, track.lyrics, QDir::homePath() };
+    const std::optional<OwnLyrics> own = co_await QtConcurrent::run(readOwnLyrics, std::move(query));
+    if (!self || number != m_loads || m_state.song != key || !m_state.result)
+        co_return;
+    const LyricsDoc shown = *m_state.result;
+    if (own && own->doc.kind == LyricsDoc::Kind::Synced) {
+        ready(key, own->doc); // no change when they are the ones shown
+        co_return;
+    }
+    // Plain lyrics of the song's own that changed, or own lyrics that went away: the whole order
+    // decides again. Synced ones from the cache or LRCLIB stay before plain ones.
+    const bool changed
+        = own ? shown.kind != LyricsDoc::Kind::Synced && boundLyrics(own->doc) != shown : shown.origin == u"file";
+    if (changed)
+        run(std::move(track), false);
 }
 
 bool LyricsStore::importLrc(const PlayingTrack &track, const QString &text)
@@ -104,6 +141,7 @@ QCoro::Task<> LyricsStore::run(PlayingTrack track, bool bypassCache)
 {
     const quint64 number = ++m_loads;
     const QString key = songKey(track);
+    m_loadedUrl = track.url;
     const std::string k = toStd(key);
 
     State loading = m_state;
@@ -123,23 +161,53 @@ QCoro::Task<> LyricsStore::run(PlayingTrack track, bool bypassCache)
         ready(key, LyricsDoc::synced(demoSongLrc(), u"demo"_s));
         co_return;
     }
+    // The song's own lyrics come before the cache and are read again on every play: a .lrc saved
+    // beside the file shows the next time the song starts. Files are read on a worker.
+    QPointer<LyricsStore> self(this);
+    std::optional<LyricsDoc> ownPlain;
+    {
+        OwnLyricsQuery query { track.url, track.artist, track.title, track.lyrics, QDir::homePath() };
+        std::optional<OwnLyrics> own;
+        if (localPathOfUrl(query.url).isEmpty() && !QFileInfo(QDir(query.home).filePath(u".lyrics"_s)).isDir()) {
+            query.home.clear(); // nothing on disk to read: the player's text alone, at once
+            own = readOwnLyrics(query);
+        } else {
+            own = co_await QtConcurrent::run(readOwnLyrics, std::move(query));
+            if (!self || number != m_loads)
+                co_return;
+        }
+        if (own && own->doc.kind == LyricsDoc::Kind::Synced) {
+            ready(key, own->doc);
+            co_return;
+        }
+        if (own)
+            ownPlain = std::move(own->doc);
+    }
+    // Plain lyrics of the song's own yield only to synced ones from the service.
+    auto preferred = [&ownPlain](const LyricsDoc &doc) {
+        return doc.kind == LyricsDoc::Kind::Synced || !ownPlain ? doc : *ownPlain;
+    };
+
     if (!bypassCache) {
         const Json cache = readMap(CacheKey);
         if (const auto it = cache.find(k); it != cache.end() && it->is_object() && it->contains("r")) {
             if (auto doc = LyricsDoc::fromJson((*it)["r"])) {
-                ready(key, *doc);
+                ready(key, preferred(*doc));
                 co_return;
             }
         }
     }
 
-    QPointer<LyricsStore> self(this);
     SongQuery query { track.title, track.artist, track.album, track.duration };
     const LrclibResult answer = co_await m_lookup(std::move(query));
     // A later load has started (another song, a retry): this answer is stale.
     if (!self || number != m_loads)
         co_return;
     if (!answer.ok) {
+        if (ownPlain) {
+            ready(key, *ownPlain);
+            co_return;
+        }
         State failed = m_state;
         failed.status = u"error"_s;
         replace(failed);
@@ -147,7 +215,7 @@ QCoro::Task<> LyricsStore::run(PlayingTrack track, bool bypassCache)
     }
     const LyricsDoc doc = boundLyrics(answer.doc);
     writeCache(key, doc);
-    ready(key, doc);
+    ready(key, preferred(doc));
 }
 
 void LyricsStore::ready(const QString &song, const LyricsDoc &given)

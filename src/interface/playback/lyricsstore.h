@@ -20,8 +20,10 @@ namespace vell {
 class KeyValueStore;
 class SettingsStore;
 
-// Lyrics for the song that plays: the user's import, the demo text, the local cache or LRCLIB,
-// in that order. Only the latest load may write the state or the cache.
+// Lyrics for the song that plays: the user's import, the demo text, the song's own lyrics (beside
+// its file, in ~/.lyrics, in its tags, from the player), the local cache or LRCLIB, in that order.
+// Synced lyrics of the song's own end the search; plain ones are kept while the cache and LRCLIB
+// are asked for synced ones. Only the latest load may write the state or the cache.
 class LyricsStore : public QObject
 {
     Q_OBJECT
@@ -54,6 +56,9 @@ public:
 
     void load(const PlayingTrack &track);
     void retry(const PlayingTrack &track);
+    // The song started again from its beginning: its own lyrics are read again, and what they
+    // change is shown (a .lrc saved beside the file meanwhile) without passing through "loading".
+    void recheckOwn(const PlayingTrack &track);
     // False, with nothing stored, when the imports would outgrow what the store reads back:
     // a map it cannot read counts as empty, and the next import would write over all of it.
     bool importLrc(const PlayingTrack &track, const QString &text);
@@ -73,6 +78,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run(PlayingTrack track, bool bypassCache);
+    QCoro::Task<> recheck(PlayingTrack track);
     void ready(const QString &song, const LyricsDoc &doc);
     void writeCache(const QString &song, const LyricsDoc &doc);
     static void trimCache(Json &cache);
@@ -87,6 +93,7 @@ private:
     qsizetype m_importsBudget = qsizetype(jsonlimits::store.maxBytes);
     State m_state;
     quint64 m_loads = 0;
+    QString m_loadedUrl; // the file of the latest load
 };
 
 } // namespace vell

@@ -42,6 +42,11 @@ std::optional<PlayingTrack> PlayingTrack::fromJson(const Json &json)
     track.playing = boolAt(json, "playing", false);
     track.trackId = stringAt(json, "trackId");
     track.player = stringAt(json, "player");
+    // Only a local file is worth reading; anything else is dropped here as in the backend.
+    track.url = stringAt(json, "url");
+    if (!track.url.startsWith(u"file://"_s, Qt::CaseInsensitive))
+        track.url.clear();
+    track.lyrics = stringAt(json, "lyrics");
     return track;
 }
 
@@ -58,6 +63,10 @@ Json PlayingTrack::toJson() const
     j["trackId"] = toStd(trackId);
     if (!player.isEmpty())
         j["player"] = toStd(player);
+    if (!url.isEmpty())
+        j["url"] = toStd(url);
+    if (!lyrics.isEmpty())
+        j["lyrics"] = toStd(lyrics);
     return j;
 }
 

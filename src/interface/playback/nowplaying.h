@@ -22,6 +22,8 @@ struct PlayingTrack {
     bool playing = false;
     QString trackId;
     QString player = {}; // the player's own name ("mpv", "Rhythmbox") when the backend knows it
+    QString url = {}; // the local file that plays, a file:// URL, when the player tells it
+    QString lyrics = {}; // lyrics the player offers with the track
 
     // nullopt unless an object with a known `source`; other fields fall back to empty/0/false.
     static std::optional<PlayingTrack> fromJson(const Json &json);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/types.h>
@@ -281,6 +282,23 @@ void TestMpris::readsProperties_data()
         QVariant()) << track(215.5, 0, true, u"A, B"_s, u"spotify:track:x"_s);
     QTest::addRow("title without track id") << props(u"Playing"_s, with(meta, u"mpris:trackid"_s, QVariant()),
         QVariant()) << track(215.5, 0, true, u"A, B"_s, QString());
+    // The file that plays and the player's lyrics travel along; other URLs are no file to read.
+    auto withFile = [](ProbeOutcome o, QString url, QString lyrics = {}) {
+        o.track.url = std::move(url);
+        o.track.lyrics = std::move(lyrics);
+        return o;
+    };
+    QTest::addRow("file URL") << props(u"Playing"_s, with(meta, u"xesam:url"_s, u"file:///m/a%20b.flac"_s), QVariant())
+                              << withFile(track(215.5, 0, true), u"file:///m/a%20b.flac"_s);
+    QTest::addRow("stream URL") << props(u"Playing"_s, with(meta, u"xesam:url"_s, u"https://radio.invalid/x"_s),
+        QVariant()) << track(215.5, 0, true);
+    QTest::addRow("URL of another type") << props(u"Playing"_s, with(meta, u"xesam:url"_s, 42), QVariant())
+                                         << track(215.5, 0, true);
+    QTest::addRow("lyrics as text") << props(u"Playing"_s,
+        with(with(meta, u"xesam:url"_s, u"file:///m/a.mp3"_s), u"xesam:asText"_s, u"[00:01.00]la\n"_s), QVariant())
+                                    << withFile(track(215.5, 0, true), u"file:///m/a.mp3"_s, u"[00:01.00]la\n"_s);
+    QTest::addRow("blank lyrics") << props(u"Playing"_s, with(meta, u"xesam:asText"_s, u" \n "_s), QVariant())
+                                  << track(215.5, 0, true);
     Q_UNUSED(M);
 }
 
@@ -310,7 +328,12 @@ void TestMpris::probeReportsMpv()
     QVERIFY(t.position >= 0 && t.position < 30);
     QVERIFY(t.playing);
     QCOMPARE(t.trackId, u"/0"_s);
+    QCOMPARE(QUrl(t.url).toLocalFile(), m_dir.filePath(u"tone1.flac"_s));
     QVERIFY(record.denied.empty());
+    // The report names the file only when the player does.
+    const Json written = t.toJson();
+    QCOMPARE(written["url"].get<std::string>(), toStd(t.url));
+    QVERIFY(!written.contains("lyrics"));
 
     // Position is read afresh on every probe.
     QTest::qWait(300);

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void seekThenReports();
     void eventTime();
     void reportFromJson();
+    void fileAndLyricsTravelWhenPresent_data();
+    void fileAndLyricsTravelWhenPresent();
     void reportRejected_data();
     void reportRejected();
 };
@@ -238,6 +240,34 @@ void TestPlaybackClock::reportFromJson()
     QCOMPARE(sparse->track->playing, false);
     QVERIFY(sparse->denied.isEmpty());
     QVERIFY(sparse->supported);
+}
+
+void TestPlaybackClock::fileAndLyricsTravelWhenPresent_data()
+{
+    QTest::addColumn<QByteArray>("track");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("lyrics");
+    QTest::addColumn<bool>("sameBack"); // written back exactly as read
+    const QByteArray head = R"({"source":"music","title":"T","artist":"A","album":"","duration":1.0,)"
+                            R"("position":0.0,"playing":true,"trackId":"/0","player":"mpv")";
+    QTest::addRow("both") << head + R"(,"url":"file:///m/a%20b.mp3","lyrics":"[00:01.00]la"})"
+                          << u"file:///m/a%20b.mp3"_s << u"[00:01.00]la"_s << true;
+    QTest::addRow("absent") << head + "}" << QString() << QString() << true;
+    QTest::addRow("a stream") << head + R"(,"url":"https://radio.invalid/x"})" << QString() << QString() << false;
+    QTest::addRow("not a string") << head + R"(,"url":7,"lyrics":[]})" << QString() << QString() << false;
+}
+
+void TestPlaybackClock::fileAndLyricsTravelWhenPresent()
+{
+    QFETCH(QByteArray, track);
+    QFETCH(QString, url);
+    QFETCH(QString, lyrics);
+    QFETCH(bool, sameBack);
+    const std::optional<PlayingTrack> read = PlayingTrack::fromJson(parseJson(track));
+    QVERIFY(read);
+    QCOMPARE(read->url, url);
+    QCOMPARE(read->lyrics, lyrics);
+    QCOMPARE(dumpJson(read->toJson()) == dumpJson(parseJson(track)), sameBack);
 }
 
 void TestPlaybackClock::reportRejected_data()

@@ -9,11 +9,14 @@
 #include "support/fakebridge.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using vell::Json;
@@ -41,6 +44,7 @@ class TestStores : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -56,6 +60,10 @@ private Q_SLOTS:
     void staleAnswerIsDropped();
     void loadLeavesReadyAloneAndRetriesErrors();
     void languageOverride();
+    void orderOfSources_data();
+    void orderOfSources();
+    void ownLyricsAreReadOnEveryPlay();
+    void ownLyricsOfAStaleLoadAreDropped();
 
     void seekReanchorsThenSmoothsOrSnaps();
     void pausedReportsThatAgreeChangeNothing();
@@ -69,13 +77,24 @@ private:
     // A lookup the test answers: each call is recorded and settles after `delayMs`.
     vell::LyricsStore::Lookup lookup(int delayMs = 0);
 
+    // A song file (not audio) in the temporary home, with its own lyrics beside it when given.
+    vell::PlayingTrack ownSong(const QString &title, const QString &beside);
+
     QTemporaryDir m_dir;
+    QTemporaryDir m_home;
     std::unique_ptr<vell::KeyValueStore> m_kv;
     std::unique_ptr<vell::SettingsStore> m_settings;
     QStringList m_asked;
     QHash<QString, vell::LrclibResult> m_answers;
     QHash<QString, int> m_delays;
 };
+
+void TestStores::initTestCase()
+{
+    // No ~/.lyrics of the user's reaches these tests.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+}
 
 void TestStores::init()
 {
@@ -363,6 +382,183 @@ void TestStores::languageOverride()
     QCOMPARE(store.state().lang, u"ko"_s);
     m_settings->setLangOverride(vell::songKey(song), QString());
     QCOMPARE(store.state().lang, u"ja"_s);
+}
+
+vell::PlayingTrack TestStores::ownSong(const QString &title, const QString &beside)
+{
+    const QString dir = m_home.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + title + u".mp3"_s;
+    QFile song(path);
+    if (song.open(QIODevice::WriteOnly))
+        song.write("ID3 but not really audio");
+    QFile::remove(dir + u'/' + title + u".lrc"_s);
+    if (!beside.isEmpty()) {
+        QFile lrc(dir + u'/' + title + u".lrc"_s);
+        if (lrc.open(QIODevice::WriteOnly))
+            lrc.write(beside.toUtf8());
+    }
+    vell::PlayingTrack t = track(title);
+    t.url = QUrl::fromLocalFile(path).toString();
+    return t;
+}
+
+void TestStores::orderOfSources_data()
+{
+    // The user's import, the demo, the song's own lyrics, the cache, LRCLIB. Synced lyrics of the
+    // song's own end the search; plain ones give way only to synced ones from the cache or LRCLIB.
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("own"); // beside the file: "synced", "plain" or none
+    QTest::addColumn<QString>("cached"); // "synced", "none" or no entry
+    QTest::addColumn<QString>("answer"); // LRCLIB: "synced", "plain", "none" or "error"
+    QTest::addColumn<QString>("shown"); // origin and kind, "file plain"
+    QTest::addColumn<bool>("asked");
+
+    QTest::addRow("import over own") << true << u"music"_s << u"synced"_s << u"synced"_s << u"synced"_s
+                                     << u"import synced"_s << false;
+    QTest::addRow("demo over own") << false << u"demo"_s << u"synced"_s << QString() << u"synced"_s << u"demo synced"_s
+                                   << false;
+    QTest::addRow("own synced over cache")
+        << false << u"music"_s << u"synced"_s << u"synced"_s << u"synced"_s << u"file synced"_s << false;
+    QTest::addRow("own synced, never asked")
+        << false << u"music"_s << u"synced"_s << QString() << u"synced"_s << u"file synced"_s << false;
+    QTest::addRow("own plain, cache synced")
+        << false << u"music"_s << u"plain"_s << u"synced"_s << u"none"_s << u"lrclib synced"_s << false;
+    QTest::addRow("own plain, cache none")
+        << false << u"music"_s << u"plain"_s << u"none"_s << u"synced"_s << u"file plain"_s << false;
+    QTest::addRow("own plain, LRCLIB synced")
+        << false << u"music"_s << u"plain"_s << QString() << u"synced"_s << u"lrclib synced"_s << true;
+    QTest::addRow("own plain, LRCLIB plain")
+        << false << u"music"_s << u"plain"_s << QString() << u"plain"_s << u"file plain"_s << true;
+    QTest::addRow("own plain, LRCLIB none")
+        << false << u"music"_s << u"plain"_s << QString() << u"none"_s << u"file plain"_s << true;
+    QTest::addRow("own plain, LRCLIB fails")
+        << false << u"music"_s << u"plain"_s << QString() << u"error"_s << u"file plain"_s << true;
+    QTest::addRow("nothing own, cache") << false << u"music"_s << QString() << u"synced"_s << u"none"_s
+                                        << u"lrclib synced"_s << false;
+    QTest::addRow("nothing own, LRCLIB") << false << u"music"_s << QString() << QString() << u"synced"_s
+                                         << u"lrclib synced"_s << true;
+}
+
+void TestStores::orderOfSources()
+{
+    QFETCH(bool, imported);
+    QFETCH(QString, source);
+    QFETCH(QString, own);
+    QFETCH(QString, cached);
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    QFETCH(bool, asked);
+
+    vell::PlayingTrack song = ownSong(u"Song"_s,
+        own == u"synced"      ? u"[00:01.00]own synced\n"_s
+            : own == u"plain" ? u"own plain words\n"_s
+                              : QString());
+    song.source = source;
+    const std::string key = vell::toStd(vell::songKey(song));
+    for (const char *map : { vell::LyricsStore::ImportsKey, vell::LyricsStore::CacheKey })
+        m_kv->set(QString::fromUtf8(map), u"{}"_s);
+    if (imported)
+        m_kv->set(QString::fromUtf8(vell::LyricsStore::ImportsKey),
+            vell::dumpJsonQ(Json { { key, "[00:01.00]imported\n" } }));
+    if (!cached.isEmpty()) {
+        const vell::LyricsDoc doc = cached == u"synced"
+            ? vell::LyricsDoc::synced(u"[00:01.00]cached\n"_s, u"lrclib"_s, 3)
+            : vell::LyricsDoc::none();
+        Json cache = Json::object();
+        cache[key] = Json { { "r", doc.toJson() }, { "at", 1 } };
+        m_kv->set(QString::fromUtf8(vell::LyricsStore::CacheKey), vell::dumpJsonQ(cache));
+    }
+    if (answer == u"error")
+        m_answers[u"Song"_s] = vell::LrclibResult::failure(u"offline"_s);
+    else if (answer == u"synced")
+        m_answers[u"Song"_s]
+            = vell::LrclibResult::success(vell::LyricsDoc::synced(u"[00:01.00]found\n"_s, u"lrclib"_s, 9));
+    else if (answer == u"plain")
+        m_answers[u"Song"_s] = vell::LrclibResult::success(vell::LyricsDoc::plain(u"found words"_s, 9));
+
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    store.load(song);
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    const vell::LyricsDoc &doc = *store.state().result;
+    QCOMPARE(doc.origin + u' ' + vell::LyricsDoc::kindName(doc.kind), shown);
+    QCOMPARE(m_asked.size(), asked ? 1 : 0);
+    // The song's own lyrics never enter the cache; LRCLIB's answer does, whatever is shown.
+    const Json cache = store.readMap(vell::LyricsStore::CacheKey);
+    if (cached.isEmpty())
+        QCOMPARE(cache.contains(key), asked && answer != u"error");
+    QVERIFY(!vell::dumpJsonQ(cache).contains(u"\"file\""_s));
+}
+
+void TestStores::ownLyricsAreReadOnEveryPlay()
+{
+    // No lyrics anywhere at first: LRCLIB has none, and that answer is cached.
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const vell::PlayingTrack song = ownSong(u"Later"_s, QString());
+    store.load(song);
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->kind, vell::LyricsDoc::Kind::None);
+
+    // The user saves a .lrc beside the file; the song comes again after another one.
+    QFile lrc(QFileInfo(QUrl(song.url).toLocalFile()).path() + u"/Later.lrc"_s);
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]saved by hand\n");
+    lrc.close();
+    store.load(track(u"Other"_s));
+    QTRY_COMPARE(store.state().song, vell::songKey(track(u"Other"_s)));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    store.load(song);
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    QCOMPARE(store.state().result->origin, u"file"_s);
+    QCOMPARE(store.state().timed->first().text, u"saved by hand"_s);
+
+    // The song starts again after the user has edited the file: the new text shows, without a
+    // pass through "loading"; once the file is gone, the order goes on to the cached answer.
+    QSignalSpy changes(&store, &vell::LyricsStore::changed);
+    QStringList statuses;
+    connect(&store, &vell::LyricsStore::changed, this, [&] { statuses << store.state().status; });
+    QVERIFY(lrc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lrc.write("[00:01.00]edited by hand\n");
+    lrc.close();
+    store.recheckOwn(song);
+    QTRY_COMPARE(store.state().timed->first().text, u"edited by hand"_s);
+    QCOMPARE(statuses, QStringList { u"ready"_s });
+    store.recheckOwn(song); // unchanged: nothing happens
+    QTest::qWait(100);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(lrc.remove());
+    store.recheckOwn(song);
+    QTRY_COMPARE(store.state().result->kind, vell::LyricsDoc::Kind::None);
+    QCOMPARE(store.state().status, u"ready"_s);
+    disconnect(&store, &vell::LyricsStore::changed, this, nullptr);
+    QVERIFY(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]saved by hand\n");
+    lrc.close();
+    store.load(track(u"Other"_s));
+    QTRY_COMPARE(store.state().status, u"ready"_s);
+    store.load(song);
+    QTRY_COMPARE(store.state().result->origin, u"file"_s);
+
+    // An import goes over it, and its removal comes back to it.
+    QVERIFY(store.importLrc(song, u"[00:00.50]imported\n"_s));
+    QTRY_COMPARE(store.state().result->origin, u"import"_s);
+    store.clearImport(song);
+    QTRY_COMPARE(store.state().result->origin, u"file"_s);
+    QCOMPARE(m_asked, (QStringList { u"Later"_s, u"Other"_s }));
+}
+
+void TestStores::ownLyricsOfAStaleLoadAreDropped()
+{
+    vell::LyricsStore store(m_kv.get(), m_settings.get(), lookup());
+    const vell::PlayingTrack first = ownSong(u"First"_s, u"[00:01.00]first\n"_s);
+    store.load(first);
+    // The user skips on before the file is read.
+    store.load(track(u"Second"_s, 200, u"demo"_s));
+    QCOMPARE(store.state().result->origin, u"demo"_s);
+    QTest::qWait(200);
+    QCOMPARE(store.state().song, vell::songKey(track(u"Second"_s, 200, u"demo"_s)));
+    QCOMPARE(store.state().result->origin, u"demo"_s);
 }
 
 void TestStores::seekReanchorsThenSmoothsOrSnaps()

@@ -27,6 +27,10 @@ const QString RootInterface = u"org.mpris.MediaPlayer2"_s;
 const QString NoTrack = u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s;
 const QString BusService = u"org.freedesktop.DBus"_s;
 const QString BusPath = u"/org/freedesktop/DBus"_s;
+// Past these a URL is no path a file system holds, and a text no song's lyrics; both travel in
+// every report, so larger ones are left out.
+constexpr qsizetype MaxUrlLength = 16 * 1024;
+constexpr qsizetype MaxLyricsLength = 256 * 1024;
 
 QVariant unwrap(QVariant value)
 {
@@ -234,6 +238,13 @@ ProbeOutcome MprisPlayers::fromProperties(PlayerSource source, const QVariantMap
     track.position = position > 0 ? position : 0.0;
     track.playing = status == u"Playing"_s;
     track.trackId = trackId;
+    // Streams and other schemes have no file beside which lyrics could lie.
+    const QString url = toText(metadata.value(u"xesam:url"_s)).trimmed();
+    if (url.startsWith(u"file://"_s, Qt::CaseInsensitive) && url.size() <= MaxUrlLength)
+        track.url = url;
+    const QString lyrics = toText(metadata.value(u"xesam:asText"_s));
+    if (!lyrics.trimmed().isEmpty() && lyrics.size() <= MaxLyricsLength)
+        track.lyrics = lyrics;
     return ProbeOutcome::ofTrack(std::move(track));
 }
 
