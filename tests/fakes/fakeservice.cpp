@@ -468,6 +468,15 @@ std::optional<QString> FakeService::bearerEmail(const FakeRequest &request) cons
     return *it;
 }
 
+std::optional<FakeService::Hostile> FakeService::hostileNamed(const QString &name)
+{
+    static const QHash<QString, Hostile> names { { u"flood"_s, Hostile::TokenFlood },
+        { u"spans"_s, Hostile::SpansOverEverything }, { u"offsets"_s, Hostile::OffsetsOutside },
+        { u"40mb"_s, Hostile::Answer40MB }, { u"widest"_s, Hostile::SpansAtTheBound } };
+    const auto it = names.constFind(name);
+    return it == names.cend() ? std::nullopt : std::optional(*it);
+}
+
 Json FakeService::makeHostile(Json analysis, Hostile how)
 {
     if (how == Hostile::None || !analysis.is_object() || !analysis["lines"].is_array())
@@ -483,10 +492,12 @@ Json FakeService::makeHostile(Json analysis, Hostile how)
             tokens = std::move(flood);
             break;
         }
-        case Hostile::SpansOverEverything: {
+        case Hostile::SpansOverEverything:
+        case Hostile::SpansAtTheBound: {
             Json spans = Json::array();
             const int last = std::max(0, int(tokens.size()) - 1);
-            for (int i = 0; i < 5000; ++i)
+            const int count = how == Hostile::SpansAtTheBound ? 2 * int(tokens.size()) : 5000;
+            for (int i = 0; i < count; ++i)
                 spans.push_back(Json { { "k", "g" }, { "a", 0 }, { "b", last }, { "label", "x" }, { "g", "x" } });
             line["spans"] = std::move(spans);
             break;
