@@ -109,6 +109,7 @@ private Q_SLOTS:
     void runFailure();
     void hostileAnswersAreRefused_data();
     void hostileAnswersAreRefused();
+    void mostSpansAllowedAreAccepted();
     void glossChangeDropsALateRun();
     void resetDropsALateLookup();
     void runWithoutLinesFails();
@@ -287,7 +288,8 @@ void TestAnalysisStore::hostileAnswersAreRefused_data()
     QTest::addRow("a flood of tokens") << FakeService::Hostile::TokenFlood << u"20000 tokens on a line of"_s;
     QTest::addRow("spans over everything") << FakeService::Hostile::SpansOverEverything << u"5000 spans on a line"_s;
     QTest::addRow("offsets outside the text") << FakeService::Hostile::OffsetsOutside << u"after the line's"_s;
-    QTest::addRow("a 40 MB answer") << FakeService::Hostile::Answer40MB << u"a text \"tr\" of 41943040 bytes"_s;
+    QTest::addRow("a 40 MB answer") << FakeService::Hostile::Answer40MB
+                                    << u"answer too large (more than 16777216 bytes)"_s;
 }
 
 void TestAnalysisStore::hostileAnswersAreRefused()
@@ -315,6 +317,18 @@ void TestAnalysisStore::hostileAnswersAreRefused()
     QCOMPARE(f.lookups(), 1);
     QCOMPARE(f.store->status(), u"available"_s);
     QVERIFY(!f.store->state().analysis);
+}
+
+void TestAnalysisStore::mostSpansAllowedAreAccepted()
+{
+    Fixture f;
+    f.service.hostileAnalysis = FakeService::Hostile::SpansAtTheBound;
+    f.check(linesOf(songTexts));
+    const Result<Done> outcome = QCoro::waitFor(f.store->run());
+    QVERIFY2(outcome, outcome ? "" : qPrintable(outcome.failure().message));
+    QCOMPARE(f.store->status(), u"ready"_s);
+    for (const AnalysisLine &line : f.store->state().analysis->lines)
+        QCOMPARE(line.spans.size(), 2 * line.tokens.size());
 }
 
 void TestAnalysisStore::glossChangeDropsALateRun()
