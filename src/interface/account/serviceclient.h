@@ -52,8 +52,8 @@ public:
     // The reply's `analysis`; null when the service has none for `key` (404).
     QCoro::Task<Result<Json>> lyricsLookup(QString accessToken, QString key);
     QCoro::Task<Result<Json>> lyricsAnalyze(QString accessToken, Json body);
-    // The most an analysis answer may take: the largest record the reader accepts, written with
-    // every character escaped, fits. A longer one fails as a service fault, not a network one.
+    // The most an analysis answer may take: the largest record the reader accepts, written as
+    // UTF-8, fits with room to spare. A longer one fails as a service fault, not a network one.
     static constexpr qint64 MaxAnalysisBytes = 16 << 20;
     // The reply's `decks`.
     QCoro::Task<Result<Json>> lyricsDecks(QString accessToken);
