@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fuzz target's entry point without libFuzzer: replays every seed, then mutates the seeds for a
 // few seconds with a fixed random seed, so CI catches a crash on known and nearby inputs.
-// Usage: TARGET [--seconds N] [--max-len N] [--seed N] FILE|DIR...
+// With --case-ms, a case that takes longer fails: it is written to slow-case.bin and the run aborts.
+// Usage: TARGET [--seconds N] [--max-len N] [--seed N] [--case-ms N] FILE|DIR...
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +28,20 @@ Bytes readFile(const std::filesystem::path &path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+double caseMs = 0; // 0: no limit
+
 void run(const Bytes &input)
 {
+    const auto start = std::chrono::steady_clock::now();
     LLVMFuzzerTestOneInput(input.data(), input.size());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (caseMs > 0 && ms > caseMs) {
+        std::ofstream("slow-case.bin", std::ios::binary)
+            .write(reinterpret_cast<const char *>(input.data()), std::streamsize(input.size()));
+        std::fprintf(stderr, "a case of %zu bytes took %.1f ms, more than %.0f (kept in slow-case.bin)\n", input.size(),
+            ms, caseMs);
+        std::abort();
+    }
 }
 
 // Byte flips, insertions, deletions, repeats and splices: enough to walk off the seeds' paths.
@@ -103,6 +115,8 @@ int main(int argc, char **argv)
             seconds = std::atof(argv[++i]);
         else if (arg == "--max-len" && i + 1 < argc)
             maxLen = size_t(std::atoll(argv[++i]));
+        else if (arg == "--case-ms" && i + 1 < argc)
+            caseMs = std::atof(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             seed = uint64_t(std::atoll(argv[++i]));
         else if (std::filesystem::is_directory(arg)) {

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace vell::fakes {
 
 using namespace Qt::StringLiterals;
@@ -193,7 +195,7 @@ FakeService::FakeService(FakeHttpServer &server)
         if (it == m_analyses.cend())
             return error(404, u"not_found"_s, u"No analysis for this key"_s);
         Json reply = Json::object();
-        reply["analysis"] = *it;
+        reply["analysis"] = makeHostile(*it, hostileAnalysis);
         return FakeResponse::json(reply);
     });
     // Analyses the lines and keeps the result under the key a client computes for them.
@@ -216,7 +218,7 @@ FakeService::FakeService(FakeHttpServer &server)
         const QString key = analysisKey(lang, gloss, texts);
         m_analyses.insert(key, sketchAnalysis(lang, gloss, texts));
         Json reply = Json::object();
-        reply["analysis"] = m_analyses.value(key);
+        reply["analysis"] = makeHostile(m_analyses.value(key), hostileAnalysis);
         reply["key"] = toStd(key);
         return FakeResponse::json(reply);
     });
@@ -464,6 +466,56 @@ std::optional<QString> FakeService::bearerEmail(const FakeRequest &request) cons
     if (!claims.is_object() || claims.value("exp", qint64(0)) <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
     return *it;
+}
+
+std::optional<FakeService::Hostile> FakeService::hostileNamed(const QString &name)
+{
+    static const QHash<QString, Hostile> names { { u"flood"_s, Hostile::TokenFlood },
+        { u"spans"_s, Hostile::SpansOverEverything }, { u"offsets"_s, Hostile::OffsetsOutside },
+        { u"40mb"_s, Hostile::Answer40MB }, { u"widest"_s, Hostile::SpansAtTheBound } };
+    const auto it = names.constFind(name);
+    return it == names.cend() ? std::nullopt : std::optional(*it);
+}
+
+Json FakeService::makeHostile(Json analysis, Hostile how)
+{
+    if (how == Hostile::None || !analysis.is_object() || !analysis["lines"].is_array())
+        return analysis;
+    for (Json &line : analysis["lines"]) {
+        Json &tokens = line["tokens"];
+        const int length = int(fromStd(line.value("text", std::string())).size());
+        switch (how) {
+        case Hostile::TokenFlood: {
+            Json flood = Json::array();
+            for (int i = 0; i < 20000; ++i)
+                flood.push_back(Json { { "s", 0 }, { "e", 0 }, { "t", "" }, { "k", "w" } });
+            tokens = std::move(flood);
+            break;
+        }
+        case Hostile::SpansOverEverything:
+        case Hostile::SpansAtTheBound: {
+            Json spans = Json::array();
+            const int last = std::max(0, int(tokens.size()) - 1);
+            const int count = how == Hostile::SpansAtTheBound ? 2 * int(tokens.size()) : 5000;
+            for (int i = 0; i < count; ++i)
+                spans.push_back(Json { { "k", "g" }, { "a", 0 }, { "b", last }, { "label", "x" }, { "g", "x" } });
+            line["spans"] = std::move(spans);
+            break;
+        }
+        case Hostile::OffsetsOutside:
+            for (Json &token : tokens) {
+                token["s"] = token.value("s", 0) + length;
+                token["e"] = token.value("e", 0) + length;
+            }
+            break;
+        case Hostile::Answer40MB:
+            line["tr"] = std::string(40u << 20, 'x');
+            return analysis; // one such line is enough
+        case Hostile::None:
+            break;
+        }
+    }
+    return analysis;
 }
 
 void FakeService::addAnalysis(const QString &key, Json analysis)

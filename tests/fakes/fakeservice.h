@@ -77,6 +77,16 @@ public:
     void addAnalysis(const QString &key, Json analysis);
     const QHash<QString, Json> &analyses() const { return m_analyses; }
 
+    // A service that answers lookups and runs with a hostile form of the analysis it keeps: twenty
+    // thousand tokens a line, five thousand spans each over every token, token offsets past the
+    // end of the line, or a 40 MB translation; or with the most spans a reader accepts (two a
+    // token), each over every token.
+    enum class Hostile { None, TokenFlood, SpansOverEverything, OffsetsOutside, Answer40MB, SpansAtTheBound };
+    // By the name of the command line: "flood", "spans", "offsets", "40mb", "widest"; nothing for others.
+    static std::optional<Hostile> hostileNamed(const QString &name);
+    Hostile hostileAnalysis = Hostile::None;
+    static Json makeHostile(Json analysis, Hostile how);
+
     const QList<Envelope> &envelopes() const { return m_envelopes; }
     // The member's decks, in the service's order. The demo member starts with one deck that holds no
     // lyric cards; other members with none.

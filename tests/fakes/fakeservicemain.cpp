@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fake-service [SONGS.json] [--port N] [--analysis-ms MS]: the whole loopback deployment on
+// fake-service [SONGS.json] [--port N] [--analysis-ms MS] [--analysis KIND]: the whole loopback deployment on
 // 127.0.0.1: the member service, Google's two endpoints, the error-report ingest and, with
 // SONGS.json, the lyrics service. An analysis takes MS milliseconds (default 3000), so that the
 // window's working look shows as with the real service. Prints the port, then one line per
-// pairing started and per report received.
+// pairing started and per report received. KIND serves hostile analyses (FakeService::hostileNamed).
 #include "fakes/fakelrclib.h"
 #include "fakes/fakeservice.h"
 
@@ -19,7 +19,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const char *usage = "usage: fake-service [SONGS.json] [--port N] [--analysis-ms MS]\n";
+    const char *usage = "usage: fake-service [SONGS.json] [--port N] [--analysis-ms MS] [--analysis "
+                        "flood|spans|offsets|40mb|widest]\n";
+    std::optional<vell::fakes::FakeService::Hostile> hostile = vell::fakes::FakeService::Hostile::None;
+    if (const qsizetype i = args.indexOf(u"--analysis"_s); i >= 0) {
+        hostile = vell::fakes::FakeService::hostileNamed(args.value(i + 1));
+        if (!hostile) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        args.remove(i, 2);
+    }
     quint16 port = 0;
     int analysisMs = 3000;
     for (const QString &option : { u"--port"_s, u"--analysis-ms"_s }) {
@@ -55,6 +65,7 @@ int main(int argc, char **argv)
         }
     }
     vell::fakes::FakeService service(server);
+    service.hostileAnalysis = *hostile;
     if (analysisMs > 0)
         server.delay(u"/api/v1/lyrics/analyze"_s, analysisMs);
     if (server.start(port) == 0) {

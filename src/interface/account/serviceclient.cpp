@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/account/serviceclient.h"
 
+#include "core/httpclient.h"
 #include "interface/bridge/bridge.h"
 
 #include <QUrlQuery>
@@ -25,7 +26,7 @@ ServiceClient::ServiceClient(Bridge *bridge, QUrl origin, QObject *parent)
 { }
 
 QCoro::Task<Result<Json>> ServiceClient::send(
-    QByteArray method, QString path, std::optional<Json> body, std::optional<QString> bearer)
+    QByteArray method, QString path, std::optional<Json> body, std::optional<QString> bearer, qint64 maxBodyBytes)
 {
     FetchRequest request;
     request.url = QUrl(m_origin.toString(QUrl::StripTrailingSlash) + u"/api/v1"_s + path);
@@ -37,8 +38,11 @@ QCoro::Task<Result<Json>> ServiceClient::send(
     if (body)
         request.body = QByteArray::fromStdString(dumpJson(*body));
     request.timeoutMs = RequestTimeoutMs;
+    request.maxBodyBytes = maxBodyBytes;
 
     const FetchResponse response = co_await m_bridge->shellFetch(std::move(request));
+    if (response.failed() && maxBodyBytes > 0 && response.networkError == HttpClient::tooLargeText(maxBodyBytes))
+        co_return Failure::other(response.networkError); // the service's fault: trying again sends the same
     if (response.failed())
         co_return Failure::network(response.networkError);
 
@@ -72,10 +76,10 @@ QCoro::Task<Result<AuthResult>> ServiceClient::grant(QString path, Json body)
     co_return Failure::other(u"the service sent a sign-in reply without tokens"_s);
 }
 
-QCoro::Task<Result<Json>> ServiceClient::field(
-    QByteArray method, QString path, const char *name, std::optional<Json> body, std::optional<QString> bearer)
+QCoro::Task<Result<Json>> ServiceClient::field(QByteArray method, QString path, const char *name,
+    std::optional<Json> body, std::optional<QString> bearer, qint64 maxBodyBytes)
 {
-    const Result<Json> reply = co_await send(method, path, std::move(body), std::move(bearer));
+    const Result<Json> reply = co_await send(method, path, std::move(body), std::move(bearer), maxBodyBytes);
     if (!reply)
         co_return reply.failure();
     const Json &value = reply.value();
@@ -143,7 +147,8 @@ QCoro::Task<Result<Json>> ServiceClient::profile(QString accessToken)
 QCoro::Task<Result<Json>> ServiceClient::lyricsLookup(QString accessToken, QString key)
 {
     const QString path = u"/lyrics/analysis/"_s + QString::fromUtf8(QUrl::toPercentEncoding(key));
-    Result<Json> reply = co_await field("GET", path, "analysis", std::nullopt, std::move(accessToken));
+    Result<Json> reply
+        = co_await field("GET", path, "analysis", std::nullopt, std::move(accessToken), MaxAnalysisBytes);
     if (!reply && reply.failure().isService(404))
         co_return Json(nullptr);
     co_return reply;
@@ -151,7 +156,7 @@ QCoro::Task<Result<Json>> ServiceClient::lyricsLookup(QString accessToken, QStri
 
 QCoro::Task<Result<Json>> ServiceClient::lyricsAnalyze(QString accessToken, Json body)
 {
-    co_return co_await send("POST", u"/lyrics/analyze"_s, std::move(body), std::move(accessToken));
+    co_return co_await send("POST", u"/lyrics/analyze"_s, std::move(body), std::move(accessToken), MaxAnalysisBytes);
 }
 
 QCoro::Task<Result<Json>> ServiceClient::lyricsDecks(QString accessToken)

@@ -52,6 +52,9 @@ public:
     // The reply's `analysis`; null when the service has none for `key` (404).
     QCoro::Task<Result<Json>> lyricsLookup(QString accessToken, QString key);
     QCoro::Task<Result<Json>> lyricsAnalyze(QString accessToken, Json body);
+    // The most an analysis answer may take: the largest record the reader accepts, written as
+    // UTF-8, fits with room to spare. A longer one fails as a service fault, not a network one.
+    static constexpr qint64 MaxAnalysisBytes = 16 << 20;
     // The reply's `decks`.
     QCoro::Task<Result<Json>> lyricsDecks(QString accessToken);
     QCoro::Task<Result<Json>> lyricsAddCard(QString accessToken, Json body);
@@ -60,8 +63,9 @@ public:
     QUrl appleStartUrl(const QString &challenge) const;
 
     // One request: the parsed body of a 2xx reply (null when empty), else the failure.
+    // `maxBodyBytes` (0: the client's default) bounds the answer.
     QCoro::Task<Result<Json>> send(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
-        std::optional<QString> bearer = std::nullopt);
+        std::optional<QString> bearer = std::nullopt, qint64 maxBodyBytes = 0);
 
     // Seconds left on a JSON Web Token at `nowMs`: 0 for anything unreadable or expired,
     // nullopt when the payload has no numeric `exp` (callers treat that as expired).
@@ -70,8 +74,8 @@ public:
 
 private:
     QCoro::Task<Result<AuthResult>> grant(QString path, Json body);
-    QCoro::Task<Result<Json>> field(
-        QByteArray method, QString path, const char *name, std::optional<Json> body, std::optional<QString> bearer);
+    QCoro::Task<Result<Json>> field(QByteArray method, QString path, const char *name, std::optional<Json> body,
+        std::optional<QString> bearer, qint64 maxBodyBytes = 0);
 
     Bridge *m_bridge;
     QUrl m_origin;

@@ -32,11 +32,23 @@ struct Analysis {
     // Members in the record's order; absent optional texts are left out.
     Json toJson() const;
 
-    // Reads a record from outside. Nothing when it is not an object with a `lines` array. Lines
-    // without a text are left out; a line whose tokens are malformed (not objects with texts `t`
-    // and `k` and integers 0 <= s <= e) keeps its translation and romanisation but loses its
-    // tokens and spans, and spans outside the line's tokens are dropped.
-    static std::optional<Analysis> fromJson(const Json &value);
+    // Bounds on a record from outside, which every member who plays the song receives. The lines
+    // sent are at most 150 texts of at most 200 UTF-16 units; tokens cover their line in order, each
+    // at least one unit of it, so a line has no more tokens than units.
+    static constexpr qsizetype maxLines = 150;
+    static constexpr qsizetype maxLineLength = 200;
+    static constexpr qsizetype maxSpansPerToken = 2; // spans of a line, per token
+    static constexpr qsizetype maxFieldLength = 1000; // any other text of a token, span or line
+    static constexpr qsizetype maxTotalLength = 2 << 20; // all texts together, in UTF-16 units
+
+    // Reads a record from outside. Nothing when it is not an object with a `lines` array, or when
+    // it is out of bounds: more lines, or a longer text, than the bounds above; more tokens than
+    // the line has units; a token outside its line's text or before the end of the one before it;
+    // more spans than the bounds allow. `refusal`, when given, then says why. Lines without a text
+    // are left out; a line whose tokens are malformed (not objects with texts `t` and `k` and
+    // integers 0 <= s <= e) keeps its translation and romanisation but loses its tokens and spans,
+    // and spans outside the line's tokens are dropped.
+    static std::optional<Analysis> fromJson(const Json &value, QString *refusal = nullptr);
 };
 
 } // namespace vell

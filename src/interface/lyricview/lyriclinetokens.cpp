@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace vell {
 
@@ -60,38 +61,67 @@ QList<int> LyricLine::highlightGroup() const
 {
     if (!isToken(m_highlight))
         return {};
-    QList<int> group { m_highlight };
+    // The spans that hold the token, as a count of open spans at each segment: one pass over the
+    // spans and one over the segments, however many spans overlap.
+    const qsizetype count = m_segments.size();
+    std::vector<int> opened(size_t(count) + 1, 0);
     for (const LyricSpan &span : m_spans) {
         if (span.from > m_highlight || span.to < m_highlight)
             continue;
-        for (int s = std::max(0, span.from); s <= span.to && s < m_segments.size(); ++s)
-            if (isToken(s) && !group.contains(s))
-                group.append(s);
+        ++opened[size_t(std::max(0, span.from))];
+        --opened[size_t(std::min<qsizetype>(span.to, count - 1) + 1)];
     }
-    std::sort(group.begin(), group.end());
+    QList<int> group;
+    int open = 0;
+    for (int s = 0; s < count; ++s) {
+        open += opened[size_t(s)];
+        if (s == m_highlight || (open > 0 && isToken(s)))
+            group.append(s);
+    }
     return group;
 }
 
 QList<QRectF> LyricLine::highlightRects()
 {
     ensureLayout();
-    QList<QRectF> rects;
-    for (const int segment : highlightGroup()) {
-        for (const LayoutRow &row : std::as_const(m_layout.rows)) {
-            double left = 0, right = 0;
-            bool any = false;
-            for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
-                const LyricRun &run = m_layout.runs[i];
-                if (run.segment != segment)
-                    continue;
-                left = any ? std::min(left, run.x) : run.x;
-                right = any ? std::max(right, run.x + run.advance) : run.x + run.advance;
-                any = true;
+    const QList<int> group = highlightGroup();
+    if (group.isEmpty())
+        return {};
+    std::vector<bool> inGroup(size_t(m_segments.size()), false);
+    for (const int segment : group)
+        inGroup[size_t(segment)] = true;
+    // One box per segment and row: the runs are visited once, row by row, each widening the box of
+    // its segment on the row at hand.
+    struct Box {
+        int segment;
+        double left, right;
+        double top, height;
+    };
+    std::vector<Box> boxes;
+    std::vector<qsizetype> boxOf(size_t(m_segments.size()), -1); // on the current row
+    for (const LayoutRow &row : std::as_const(m_layout.rows)) {
+        const size_t firstBox = boxes.size();
+        for (int i = row.firstRun; i < row.firstRun + row.runCount; ++i) {
+            const LyricRun &run = m_layout.runs[i];
+            if (run.segment < 0 || run.segment >= m_segments.size() || !inGroup[size_t(run.segment)])
+                continue;
+            qsizetype &at = boxOf[size_t(run.segment)];
+            if (at < qsizetype(firstBox)) {
+                at = qsizetype(boxes.size());
+                boxes.push_back(Box { run.segment, run.x, run.x + run.advance, row.top, row.height });
+            } else {
+                boxes[size_t(at)].left = std::min(boxes[size_t(at)].left, run.x);
+                boxes[size_t(at)].right = std::max(boxes[size_t(at)].right, run.x + run.advance);
             }
-            if (any && right > left)
-                rects.append(QRectF(left, row.top, right - left, row.height));
         }
     }
+    // By segment, then row, as the group lists them.
+    std::stable_sort(boxes.begin(), boxes.end(), [](const Box &x, const Box &y) { return x.segment < y.segment; });
+    QList<QRectF> rects;
+    rects.reserve(qsizetype(boxes.size()));
+    for (const Box &box : boxes)
+        if (box.right > box.left)
+            rects.append(QRectF(box.left, box.top, box.right - box.left, box.height));
     return rects;
 }
 

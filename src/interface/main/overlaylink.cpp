@@ -28,28 +28,46 @@ OverlayLink::OverlayLink(
     });
     connect(settings, &SettingsStore::changed, this, [this] { send(false); });
     connect(nowPlaying, &NowPlayingStore::changed, this, [this] { send(false); });
-    connect(lyrics, &LyricsStore::changed, this, [this] { send(false); });
+    connect(lyrics, &LyricsStore::changed, this, [this] {
+        ++m_linesVersion;
+        send(false);
+    });
     m_bridge->listen(u"vell:hello"_s, this, [this](const Json &) { send(true); });
     // Settings changed before the link was made (the language on the sign-in screen) are read too.
     m_bridge->emitTo(u"overlay"_s, u"vell:settings"_s, Json());
     send(true);
 }
 
-Json OverlayLink::lyricsView() const
+bool OverlayLink::refreshLines()
 {
     const QString song = m_nowPlaying->songKey();
     const auto &state = m_lyrics->state();
-    Json view = Json::object();
-    view["song"] = song.isNull() ? Json() : Json(toStd(song));
-    if (!song.isNull() && state.song == song && state.status == u"ready" && state.timed) {
-        Json lines = Json::array();
+    const bool ready = !song.isNull() && state.song == song && state.status == u"ready" && state.timed;
+    const LinesSource source { ready ? song : QString(), m_linesVersion };
+    if (m_linesSource == source)
+        return false;
+    m_linesSource = source;
+    Json lines;
+    if (ready) {
+        lines = Json::array();
         for (const TimedLine &line : m_displayed ? m_displayed() : *state.timed)
             lines.push_back(displayLineJson(line));
-        view["lines"] = std::move(lines);
-    } else {
-        view["lines"] = Json();
+        ++m_linesBuilt;
     }
-    view["lang"] = toStd(state.lang);
+    if (lines == m_lines)
+        return false;
+    m_lines = std::move(lines);
+    return true;
+}
+
+Json OverlayLink::lyricsView()
+{
+    refreshLines();
+    const QString song = m_nowPlaying->songKey();
+    Json view = Json::object();
+    view["song"] = song.isNull() ? Json() : Json(toStd(song));
+    view["lines"] = m_lines;
+    view["lang"] = toStd(m_lyrics->state().lang);
     view["offset"] = song.isNull() ? 0.0 : m_settings->offsetFor(song);
     return view;
 }
@@ -62,17 +80,30 @@ void OverlayLink::setDisplayedLines(std::function<QList<TimedLine>()> lines)
 
 void OverlayLink::resend()
 {
+    ++m_linesVersion;
     if (m_bridge && m_bridge->inShell())
         send(false);
 }
 
 void OverlayLink::send(bool always)
 {
-    Json view = lyricsView();
-    if (!always && view == m_sent)
+    if (refreshLines())
+        m_linesUnsent = true;
+    const QString song = m_nowPlaying->songKey();
+    Json head = Json::object();
+    head["song"] = song.isNull() ? Json() : Json(toStd(song));
+    head["lang"] = toStd(m_lyrics->state().lang);
+    head["offset"] = song.isNull() ? 0.0 : m_settings->offsetFor(song);
+    if (!always && !m_linesUnsent && head == m_sentHead)
         return;
+    Json view = Json::object();
+    view["song"] = head["song"];
+    view["lines"] = m_lines;
+    view["lang"] = head["lang"];
+    view["offset"] = head["offset"];
     m_bridge->emitTo(u"overlay"_s, u"vell:lines"_s, view);
-    m_sent = std::move(view);
+    m_sentHead = std::move(head);
+    m_linesUnsent = false;
 }
 
 } // namespace vell

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/lyricview/lyricline.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void fromQml();
     void tokensAnswerThePointer();
     void highlightGroupFollowsSpans();
+    void highlightIsLinearInSpans_data();
+    void highlightIsLinearInSpans();
 };
 
 void TestLyricLine::initTestCase()
@@ -783,6 +786,49 @@ void TestLyricLine::highlightGroupFollowsSpans()
     shot = stage.grab();
     QVERIFY(isColor(shot, between(1), Qt::black));
     QCOMPARE(stage.line->rasterCount(), 1);
+}
+
+void TestLyricLine::highlightIsLinearInSpans_data()
+{
+    QTest::addColumn<int>("tokens");
+    QTest::addColumn<int>("spans");
+    // The longest line an analysis may have, with every span it may have, each over the whole line;
+    // then ten times the tokens and spans.
+    QTest::addRow("widest accepted line") << 200 << 400;
+    QTest::addRow("2000 tokens, 2000 spans") << 2000 << 2000;
+}
+
+void TestLyricLine::highlightIsLinearInSpans()
+{
+    QFETCH(int, tokens);
+    QFETCH(int, spans);
+    Stage stage;
+    stage.line->setFont(monoFont(12));
+    QList<LyricSegment> segs;
+    for (int i = 0; i < tokens; ++i) {
+        const QString text = i % 2 ? u"b"_s : u"a"_s;
+        segs.append(LyricSegment { text, double(i), i + 1.0, { LyricPart { text, {}, 0, 1 } } });
+    }
+    stage.line->setSegments(segs);
+    stage.line->setSpans(QList<vell::LyricSpan>(spans, vell::LyricSpan { 0, tokens - 1, u"f"_s }));
+    stage.line->setHighlightColor(QColor(0, 255, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    stage.grab();
+
+    // Each hover draws the group again: the group, its boxes and a frame.
+    constexpr int hovers = 5;
+    QElapsedTimer clock;
+    clock.start();
+    for (int h = 0; h < hovers; ++h) {
+        stage.line->setHighlightSegment(h * 7 % tokens);
+        QCOMPARE(stage.line->highlightGroup().size(), tokens);
+        QVERIFY(!stage.line->highlightRects().isEmpty());
+        stage.grab();
+    }
+    const double perHover = double(clock.elapsed()) / hovers;
+    qInfo("%d tokens, %d spans: %.1f ms per hover", tokens, spans, perHover);
+    // Quadratic work took seconds here; linear takes milliseconds. Generous for a slow, loaded host.
+    QVERIFY2(perHover < 400, qPrintable(u"%1 ms per hover"_s.arg(perHover)));
 }
 
 QTEST_MAIN(TestLyricLine)

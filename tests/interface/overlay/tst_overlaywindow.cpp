@@ -201,6 +201,22 @@ void TestOverlayWindow::helloGetsTheLinesBeingSung()
     QTRY_COMPARE(m_view->currentIndex(), 0);
     m_main->settings()->set(u"alpha"_s, 40);
     QCOMPARE(linesSent(), sent + 1);
+
+    // Now-playing reports of the same song describe no line again and send nothing.
+    const int built = link.linesBuilt();
+    for (double at : { 12.0, 12.5, 13.0 })
+        play(at);
+    play(13, false);
+    QCOMPARE(linesSent(), sent + 1);
+    QCOMPARE(link.linesBuilt(), built);
+    // Neither does a change of offset, which is sent.
+    m_main->settings()->setOffset(m_main->nowPlaying()->songKey(), 1);
+    QCOMPARE(linesSent(), sent + 2);
+    QCOMPARE(link.linesBuilt(), built);
+    // New lyrics are described again.
+    m_lyrics->importLrc(m_track, u"[00:01.00]最初の行\n[00:10.00]ほかの行\n"_s);
+    QTRY_COMPARE(m_view->segments().first().toMap()[u"text"_s].toString().left(1), u"ほ"_s);
+    QVERIFY(link.linesBuilt() > built);
 }
 
 // The demo's analysed lines as the main window sends them: readings follow the ruby setting, the

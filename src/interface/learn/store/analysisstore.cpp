@@ -92,6 +92,8 @@ QCoro::Task<> AnalysisStore::check(QString lang, QList<TimedLine> timed)
         const Result<Json> found = co_await m_service->lyricsLookup(token.value(), key);
         if (!self || mine != m_counter)
             co_return;
+        // One that is out of bounds is refused like a failure: offered again, so that running
+        // it replaces it or reports the failure.
         if (found && !found.value().is_null()) {
             if (std::optional<Analysis> analysis = Analysis::fromJson(found.value())) {
                 next.status = u"ready"_s;
@@ -132,7 +134,8 @@ QCoro::Task<Result<Done>> AnalysisStore::run()
         if (reply) {
             const Json &value = reply.value();
             const Json record = value.is_object() ? value.value("analysis", Json(nullptr)) : Json(nullptr);
-            if (std::optional<Analysis> analysis = Analysis::fromJson(record)) {
+            QString refusal;
+            if (std::optional<Analysis> analysis = Analysis::fromJson(record, &refusal)) {
                 if (mine == m_counter) {
                     State ready = m_state;
                     ready.status = u"ready"_s;
@@ -141,7 +144,8 @@ QCoro::Task<Result<Done>> AnalysisStore::run()
                 }
                 co_return Done {};
             }
-            failure = Failure::other(u"no analysis in the reply"_s);
+            failure
+                = Failure::other(refusal.isEmpty() ? u"no analysis in the reply"_s : u"analysis refused: "_s + refusal);
         } else {
             failure = reply.failure();
         }

@@ -92,6 +92,8 @@ struct Fixture {
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeService::Hostile)
+
 class TestAnalysisStore : public QObject
 {
     Q_OBJECT
@@ -105,6 +107,9 @@ private Q_SLOTS:
     void runAnalysesAndKeeps();
     void runFailure_data();
     void runFailure();
+    void hostileAnswersAreRefused_data();
+    void hostileAnswersAreRefused();
+    void mostSpansAllowedAreAccepted();
     void glossChangeDropsALateRun();
     void resetDropsALateLookup();
     void runWithoutLinesFails();
@@ -274,6 +279,56 @@ void TestAnalysisStore::runFailure()
     QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), notice);
     QCOMPARE(f.store->status(), u"available"_s);
+}
+
+void TestAnalysisStore::hostileAnswersAreRefused_data()
+{
+    QTest::addColumn<FakeService::Hostile>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("a flood of tokens") << FakeService::Hostile::TokenFlood << u"20000 tokens on a line of"_s;
+    QTest::addRow("spans over everything") << FakeService::Hostile::SpansOverEverything << u"5000 spans on a line"_s;
+    QTest::addRow("offsets outside the text") << FakeService::Hostile::OffsetsOutside << u"after the line's"_s;
+    QTest::addRow("a 40 MB answer") << FakeService::Hostile::Answer40MB
+                                    << u"answer too large (more than 16777216 bytes)"_s;
+}
+
+void TestAnalysisStore::hostileAnswersAreRefused()
+{
+    QFETCH(FakeService::Hostile, how);
+    QFETCH(QString, reason);
+    Fixture f;
+    f.service.hostileAnalysis = how;
+    f.check(linesOf(songTexts));
+    QCOMPARE(f.store->status(), u"available"_s);
+
+    // The run fails with the notice for anything but the network; the lines stay as they were.
+    const AnalysisStore::State before = f.store->state();
+    const Result<Done> outcome = QCoro::waitFor(f.store->run());
+    QVERIFY(!outcome);
+    QVERIFY2(outcome.failure().message.contains(reason), qPrintable(outcome.failure().message));
+    QCOMPARE(AnalysisStore::failureNotice(outcome.failure()), u"analyze.errGeneric"_s);
+    QCOMPARE(f.store->state(), before);
+
+    // The record the service now keeps, shared with every member, is refused on lookup too.
+    QCOMPARE(f.service.analyses().size(), 1);
+    f.store->reset();
+    f.server.clearRequests();
+    f.check(linesOf(songTexts));
+    QCOMPARE(f.lookups(), 1);
+    QCOMPARE(f.store->status(), u"available"_s);
+    QVERIFY(!f.store->state().analysis);
+}
+
+void TestAnalysisStore::mostSpansAllowedAreAccepted()
+{
+    Fixture f;
+    f.service.hostileAnalysis = FakeService::Hostile::SpansAtTheBound;
+    f.check(linesOf(songTexts));
+    const Result<Done> outcome = QCoro::waitFor(f.store->run());
+    QVERIFY2(outcome, outcome ? "" : qPrintable(outcome.failure().message));
+    QCOMPARE(f.store->status(), u"ready"_s);
+    for (const AnalysisLine &line : f.store->state().analysis->lines)
+        QCOMPARE(line.spans.size(), 2 * line.tokens.size());
 }
 
 void TestAnalysisStore::glossChangeDropsALateRun()
