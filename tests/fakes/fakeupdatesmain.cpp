@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // fake-updates VERSION PACKAGE SIGNATURE [--port N] [--trickle BYTES MS]: serves a manifest that
 // offers VERSION for this build's target, with PACKAGE and its minisign SIGNATURE file, on
-// 127.0.0.1, and prints the port. --trickle sends the package slowly (BYTES every MS).
+// 127.0.0.1, and prints the port. --trickle sends the package slowly (BYTES every MS). SIGNATURE
+// is made by scripts/sign-release for VERSION; another one is served with a warning.
 #include "backend/update/manifest.h"
+#include "backend/update/package.h"
 #include "fakes/fakeupdates.h"
 
 #include <QCoreApplication>
@@ -61,8 +63,17 @@ int main(int argc, char **argv)
     response.chunkBytes = chunk;
     response.chunkIntervalMs = interval;
     const QUrl url = updates.addPackage(u"mabble-vell"_s, response);
+    const QByteArray signatureText = signature.readAll();
+    // The program refuses a signature that names another release: say so at once.
+    const vell::update::Release release { args[0], vell::update::runningTarget() };
+    if (const auto parsed = vell::update::parseSignature(signatureText);
+        parsed && parsed->trustedComment != vell::update::releaseComment(release))
+        std::fprintf(stderr,
+            "warning: the signature names \"%s\", not \"%s\": the program will refuse it (sign with "
+            "scripts/sign-release)\n",
+            parsed->trustedComment.constData(), vell::update::releaseComment(release).constData());
     updates.setManifest(vell::fakes::FakeUpdates::manifest(
-        args[0], vell::update::runningTarget(), url, QString::fromUtf8(signature.readAll())));
+        args[0], vell::update::runningTarget(), url, QString::fromUtf8(signatureText)));
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
     return app.exec();
