@@ -220,6 +220,14 @@ void TestUpdate::rfc3339_data()
     QTest::newRow("zulu") << u"2026-12-20T09:30:00Z"_s << qint64(1797759000);
     QTest::newRow("offset and fraction") << u"2026-12-20t18:30:00.123456+09:00"_s << qint64(1797759000);
     QTest::newRow("negative offset") << u"2026-12-20T04:30:00-05:00"_s << qint64(1797759000);
+    // Offsets: the grammar reads up to 23:59, real zones lie within 14 hours of UTC.
+    QTest::newRow("offset +14:00") << u"2026-12-20T23:30:00+14:00"_s << qint64(1797759000);
+    QTest::newRow("offset -12:00") << u"2026-12-19T21:30:00-12:00"_s << qint64(1797759000);
+    QTest::newRow("offset -00:00") << u"2026-12-20T09:30:00-00:00"_s << qint64(1797759000);
+    for (const char *offset : { "+14:01", "-14:30", "+15:00", "-18:00", "+23:59", "-23:59" })
+        QTest::addRow("offset %s", offset) << u"2026-12-20T09:30:00"_s + QLatin1String(offset) << qint64(-1);
+    QTest::newRow("offset hour 24") << u"2026-12-20T09:30:00+24:00"_s << qint64(-1);
+    QTest::newRow("year 0000") << u"0000-01-01T00:00:00Z"_s << qint64(-1);
     QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << qint64(1709164800);
     QTest::newRow("leap second") << u"2016-12-31T23:59:60Z"_s << qint64(1483228799);
     QTest::newRow("not a leap year") << u"2026-02-29T00:00:00Z"_s << qint64(-1);
@@ -244,6 +252,7 @@ void TestUpdate::rfc3339()
         QVERIFY(!error.isEmpty());
     } else {
         QVERIFY2(parsed, qPrintable(error));
+        QVERIFY(parsed->isValid());
         QCOMPARE(parsed->toSecsSinceEpoch(), utcSeconds);
     }
 }
@@ -561,6 +570,8 @@ void TestUpdate::checkAnswers_data()
     QTest::newRow("older") << u"0.2.3"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
     QTest::newRow("pre-release of ours") << u"0.2.4-rc.1"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
     QTest::newRow("bad pub_date") << u"0.2.5"_s << u"2026-12-32T09:30:00Z"_s << u"invalid value for `pub_date`: "_s;
+    QTest::newRow("pub_date 15 hours ahead") << u"0.2.5"_s << u"2026-12-20T09:30:00+15:00"_s
+                                             << u"invalid value for `pub_date`: the offset is out of range"_s;
     QTest::newRow("no manifest") << QString() << QString() << u"the update server answered 404"_s;
 }
 
