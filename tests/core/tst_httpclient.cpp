@@ -341,11 +341,7 @@ void TestHttpClient::endlessAnswerWhileBusy()
     request.maxBodyBytes = 8 << 20;
     const qint64 before = vell::test::residentBytes();
     auto task = client.fetch(request);
-    QElapsedTimer clock;
-    clock.start();
-    while (endless.accepted() == 0 && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1000);
+    endless.blockOnceConnected(1000);
     const vell::FetchResponse response = QCoro::waitFor(std::move(task));
     QCOMPARE(response.networkError, vell::HttpClient::tooLargeText(8 << 20));
     const qint64 growth = vell::test::residentBytes() - before;

@@ -5,7 +5,10 @@
 // body at full loopback speed, until the client goes away; and the process's resident memory,
 // to show what a client holds of such an answer.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -49,6 +52,16 @@ public:
     QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
     qint64 sent() const { return m_sent; }
     int accepted() const { return m_accepted; }
+    // Turns this thread's event loop (which starts a transfer) until a client has connected,
+    // then keeps the thread busy for `ms` as a slow interface would.
+    void blockOnceConnected(int ms) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_accepted == 0 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(ms);
+    }
 
 private:
     void serve()

@@ -231,6 +231,16 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
         co_return failure;
     if (reply->error() != QNetworkReply::NoError)
         co_return u"the download failed: %1"_s.arg(reply->errorString());
+    // Whatever the last signal left unread.
+    if (reply->isOpen() && reply->bytesAvailable() > 0) {
+        if (file.size() + reply->bytesAvailable() > cap)
+            co_return u"the update package is larger than %1 bytes"_s.arg(cap);
+        QString error = file.open();
+        if (error.isEmpty())
+            error = file.append(reply->readAll());
+        if (!error.isEmpty())
+            co_return error;
+    }
     const int status = statusOf(reply);
     if (status < 200 || status > 299)
         co_return u"the update server answered %1"_s.arg(status);

@@ -172,8 +172,8 @@ void TestSingleInstance::idleConnectionsAreClosedAndBounded()
     QTRY_COMPARE(spy.count(), 1);
 }
 
-// Idle connections fill every place of a running instance: a launch still gets through once
-// they time out, within its usual deadline.
+// Idle connections fill every place of a running instance: a launch that finds it full tries
+// again and gets through once they time out.
 void TestSingleInstance::busyOwnerStillTakesALaunch()
 {
     using vell::backend::SingleInstance;
@@ -188,7 +188,7 @@ void TestSingleInstance::busyOwnerStillTakesALaunch()
     QTRY_COMPARE(first.connectionCount(), SingleInstance::MaxConnections);
     QSignalSpy spy(&first, &SingleInstance::activated);
     QProcess second;
-    second.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name, u"1500"_s });
+    second.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name, QString::number(AnswerMs) });
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, ChildMs);
     QCOMPARE(second.exitCode(), 0); // handed over, not "unreachable"
     QTRY_COMPARE(spy.count(), 1);

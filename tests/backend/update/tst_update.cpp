@@ -783,23 +783,14 @@ void TestUpdate::endlessAnswersStayBounded()
     offer.signature = QString::fromLatin1(m_prehashed);
     const qint64 before = test::residentBytes();
     QString error;
-    auto busy = [&] {
-        // The transfer starts from this thread's event loop; once the server has the
-        // connection, this thread does something else for a second.
-        QElapsedTimer clock;
-        clock.start();
-        while (endless.accepted() == 0 && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1000);
-    };
     if (package) {
         auto task = updater.downloadAndInstall(offer, {});
-        busy();
+        endless.blockOnceConnected(1000);
         error = QCoro::waitFor(std::move(task));
         QVERIFY2(error.startsWith(u"the update package is larger than"_s), qPrintable(error));
     } else {
         auto task = updater.check();
-        busy();
+        endless.blockOnceConnected(1000);
         error = QCoro::waitFor(std::move(task)).error;
         QVERIFY2(error.startsWith(u"the update manifest is larger than"_s), qPrintable(error));
     }
