@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -51,17 +52,18 @@ bool replaceable(const QString &executable)
 
 bool packageManaged(const QString &executable)
 {
-    const QString given = QFileInfo(executable).absoluteFilePath();
-    const QString real = resolved(executable).absoluteFilePath();
-    for (const QString &path : { given, real }) {
+    // The path as started and the file it leads to: either may be the one dpkg knows.
+    QStringList paths { QFileInfo(executable).absoluteFilePath() };
+    if (const QString real = resolved(executable).absoluteFilePath(); real != paths.first())
+        paths << real;
+    for (const QString &path : paths) {
         if (path.startsWith(u"/usr/"_s) && !path.startsWith(u"/usr/local/"_s))
             return true;
-    }
-    // dpkg reads wildcards in its argument; a path with one is not ours to guess about.
-    for (const QString &path : { given, real })
+        // dpkg reads wildcards in its argument; a path with one is not ours to guess about.
         if (path.contains(QRegularExpression(u"[*?\\[\\]\\\\]"_s)))
             return true;
-    for (const QString &path : { given, real }) {
+    }
+    for (const QString &path : paths) {
         QProcess dpkg;
         dpkg.setStandardErrorFile(QProcess::nullDevice());
         dpkg.setStandardOutputFile(QProcess::nullDevice());
