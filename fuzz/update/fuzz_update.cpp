@@ -2,6 +2,7 @@
 // Any bytes from the update server: no crash, no sanitizer report, and what is accepted is sound.
 #include "backend/update/manifest.h"
 #include "backend/update/minisign.h"
+#include "backend/update/package.h"
 #include "backend/update/semver.h"
 
 #include <QByteArray>
@@ -43,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (const auto d = parseRfc3339(text))
         require(d->isValid(), "an accepted date is valid");
+
+    if (executableRefusal(bytes).isEmpty())
+        require(bytes.startsWith("\x7f"
+                                 "ELF")
+                && bytes.size() >= 64,
+            "only a whole ELF header passes as a program");
 
     const auto key = parsePublicKey(bytes);
     if (key)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
+
 #include "app/program.h"
 
 #include "backend/shell/backend.h"
 #include "backend/shell/identity.h"
 #include "backend/shell/scenegraph.h"
 #include "backend/shell/singleinstance.h"
+#include "backend/update/install.h"
 #include "interface/root/interface.h"
 #include "interface/shellbridge/shellbridge.h"
 #include "interface/storage/keyvaluestore.h"
@@ -171,6 +173,8 @@ int run(int argc, char **argv, const Deployment &deployment, QString *restartInt
     case backend::SingleInstance::Outcome::Owner:
         break;
     }
+    // Only the running instance may clear what an interrupted update left beside the program.
+    update::removeStaleDownloads(QCoreApplication::applicationFilePath());
     backend.setLaunchUrls(links);
     QObject::connect(&instance, &backend::SingleInstance::activated, &backend, [&backend](const QStringList &urls) {
         backend.reopen();

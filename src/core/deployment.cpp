@@ -27,9 +27,19 @@ QUrl Deployment::errorReportOrigin() const
 
 QList<QUrl> Deployment::httpOrigins() const
 {
-    // The local machine on 8787 over plain http is the development service.
-    return { serviceOrigin, QUrl(u"http://localhost:8787"_s), QUrl(u"http://127.0.0.1:8787"_s), lrclibRoot,
-        googleTokenEndpoint, errorReportOrigin() };
+    QList<QUrl> origins;
+    for (const QUrl &url : { serviceOrigin, lrclibRoot, googleTokenEndpoint, errorReportOrigin() }) {
+        QUrl origin;
+        origin.setScheme(url.scheme());
+        origin.setHost(url.host());
+        origin.setPort(url.port());
+        if (std::none_of(origins.begin(), origins.end(), [&](const QUrl &o) { return sameOrigin(origin, o); }))
+            origins << origin;
+    }
+    for (const QUrl &origin : developmentOrigins)
+        if (std::none_of(origins.begin(), origins.end(), [&](const QUrl &o) { return sameOrigin(origin, o); }))
+            origins << origin;
+    return origins;
 }
 
 Deployment Deployment::production()
@@ -67,6 +77,8 @@ Deployment Deployment::loopback(const QUrl &origin)
     dsn.setUserName(u"0123456789abcdef0123456789abcdef"_s);
     d.errorReportDsn = dsn.toString();
     d.updaterEndpoint = QUrl(base + u"/api/v1/vell/latest.json"_s);
+    // The local development service over plain http, for this build only.
+    d.developmentOrigins = { QUrl(u"http://localhost:8787"_s), QUrl(u"http://127.0.0.1:8787"_s) };
     return d;
 }
 

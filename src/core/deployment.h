@@ -24,10 +24,11 @@ struct Deployment {
     QUrl supportUrl;
     QUrl appStoreUrl;
     QUrl googlePlayUrl;
+    QList<QUrl> developmentOrigins; // plain-http local services; empty in a production build
 
     // The reversed client id, e.g. "com.googleusercontent.apps.1234-abcd".
     QString googleScheme() const;
-    // Origins that the interface's HTTP client may reach (scheme, host and port).
+    // Origins that the interface's HTTP client may reach (scheme, host and port), each once.
     QList<QUrl> httpOrigins() const;
     QUrl errorReportOrigin() const;
 

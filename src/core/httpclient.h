@@ -12,7 +12,8 @@ namespace vell {
 
 // HTTP restricted to a list of origins. A URL outside them is refused before any connection
 // is made; the refusal is a network failure with a clear text. Every request has a total
-// deadline and a cap on its body, both checked while the answer arrives.
+// deadline and a cap on its body, both checked while the answer arrives. A redirect to another
+// origin goes without the request's credentials (Authorization and Cookie).
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
     static constexpr int DefaultDeadlineMs = 60000;
     static constexpr qint64 DefaultMaxBodyBytes = 64 << 20;
     static constexpr int MaxRedirects = 5;
+    // What Qt may hold of an answer that this thread has not read yet.
+    static constexpr qint64 ReadBufferBytes = 256 << 10;
 
     explicit HttpClient(QList<QUrl> allowedOrigins, QObject *parent = nullptr);
 

@@ -20,6 +20,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -72,14 +73,20 @@ void TestE2eUpdate::initTestCase()
     QString error;
     const test::MinisignKey key = test::makeMinisignKey(m_dir.path(), u"release"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_package = QByteArray("#!/bin/sh\n# Mabble Vell 0.2.5\n") + QByteArray(2'000'000, '#');
+    m_package = test::programLike(QByteArray(2'000'000, '#'));
     const QString packagePath = m_dir.filePath(u"mabble-vell-0.2.5"_s);
     {
         QFile f(packagePath);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(m_package) == m_package.size());
     }
-    const QByteArray signature = test::minisignSign(key, packagePath, false, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Signed as releases are, by the release step itself.
+    QProcess sign;
+    sign.start(QStringLiteral(VELL_SOURCE_DIR "/scripts/sign-release"),
+        { key.secretPath, packagePath, u"0.2.5"_s, update::runningTarget() });
+    QVERIFY(sign.waitForFinished(30000));
+    QVERIFY2(sign.exitCode() == 0, sign.readAllStandardError().constData());
+    const QByteArray signature = QByteArray::fromBase64(sign.readAllStandardOutput().trimmed());
+    QVERIFY(signature.contains("trusted comment: mabble-vell 0.2.5 "));
     m_response = fakes::FakeResponse { 200, {}, m_package };
     m_response.chunkBytes = 256 * 1024;
     m_response.chunkIntervalMs = 20;

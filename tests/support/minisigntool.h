@@ -22,6 +22,20 @@ struct MinisignKey {
     QString publicBase64() const { return QString::fromLatin1(publicFile().toBase64()); }
 };
 
+// The trusted comment that release packages are signed with.
+inline QString releaseComment(const QString &version, const QString &target)
+{
+    return QStringLiteral("mabble-vell %1 %2").arg(version, target);
+}
+
+// `body` made to begin as a program for this machine: the ELF header of the running test itself.
+inline QByteArray programLike(QByteArray body)
+{
+    QFile self(QStringLiteral("/proc/self/exe"));
+    const QByteArray header = self.open(QIODevice::ReadOnly) ? self.read(64) : QByteArray();
+    return header + body.mid(header.size());
+}
+
 // Runs minisign; returns its error output on failure, empty on success.
 inline QString runMinisign(const QStringList &args)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/shell/singleinstance.h"
 
+#include "backend/shell/launchmessage.h"
+
 #include "core/json.h"
 
 #include <QDeadlineTimer>
@@ -95,32 +97,32 @@ SingleInstance::Outcome SingleInstance::start(const QStringList &urls, int timeo
 
 bool SingleInstance::forwardToRunning(const QStringList &urls, int timeoutMs)
 {
+    // A launch whose links could not all be delivered says so rather than drop some.
+    const std::optional<QByteArray> line = launchMessage(urls);
+    if (!line)
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    // An owner that has just taken the lock may not listen yet: try again until the deadline.
+    auto left = [&] { return int(std::max<qint64>(1, deadline.remainingTime())); };
     for (;;) {
+        QLocalSocket socket;
+        // An owner that has just taken the lock may not listen yet, and one serving as many
+        // launches as it takes closes the next at once: try again until the deadline.
         socket.connectToServer(m_name);
-        if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
+        if (socket.waitForConnected(left())) {
+            socket.write(*line);
+            if (!socket.waitForBytesWritten(left()) && socket.state() == QLocalSocket::ConnectedState)
+                return false;
+            // Wait for the answer so the URLs are not lost if we exit at once.
+            while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+                socket.waitForReadyRead(left());
+            if (socket.canReadLine())
+                return socket.readLine(16).trimmed() == "ok";
+        }
         socket.abort();
         if (deadline.hasExpired())
             return false;
         QThread::msleep(50);
     }
-    Json message = Json::object();
-    message["urls"] = Json::array();
-    for (const QString &u : urls)
-        message["urls"].push_back(toStd(u));
-    const std::string line = dumpJson(message) + '\n';
-    socket.write(line.data(), qint64(line.size()));
-    if (!socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime()))))
-        return false;
-    // Wait for the acknowledgement so the URLs are not lost if we exit at once.
-    while (!socket.canReadLine()) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return false;
-    }
-    return socket.readLine(16).trimmed() == "ok";
 }
 
 bool SingleInstance::listen()
@@ -152,28 +154,23 @@ void SingleInstance::accept()
             socket->deleteLater();
         });
         idle->start(IdleTimeoutMs);
+        // Never more than one message and its line feed waits unread.
+        socket->setReadBufferSize(qint64(jsonlimits::message.maxBytes) + 1);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->isOpen())
+            if (!socket->isOpen() || socket->property("answered").toBool())
                 return;
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > qint64(jsonlimits::message.maxBytes))
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(qint64(jsonlimits::message.maxBytes));
-            const Json message = parseJson(line, jsonlimits::message);
-            QStringList urls;
-            if (message.is_object()) {
-                if (const auto it = message.find("urls"); it != message.end() && it->is_array())
-                    for (const Json &u : *it)
-                        if (u.is_string())
-                            urls << fromStd(u.get_ref<const std::string &>());
-            }
-            socket->write("ok\n");
+            const qint64 bound = qint64(jsonlimits::message.maxBytes);
+            if (!socket->canReadLine() && socket->bytesAvailable() <= bound)
+                return; // the rest of the line is on its way
+            const QByteArray line = socket->canReadLine() ? socket->readLine(bound + 1) : QByteArray();
+            const std::optional<QStringList> urls = parseLaunchMessage(line);
+            // Only a message delivered whole is acknowledged; the launch learns of a refusal.
+            socket->setProperty("answered", true);
+            socket->write(urls ? "ok\n" : "refused\n");
             socket->flush();
             socket->disconnectFromServer();
-            if (!message.is_discarded())
-                Q_EMIT activated(urls);
+            if (urls)
+                Q_EMIT activated(*urls);
         });
     }
 }

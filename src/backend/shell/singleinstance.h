@@ -22,7 +22,7 @@ public:
     };
     // A launch message is written at once; a connection idle longer is dropped, and only a few
     // are served at a time (others are closed on arrival).
-    static constexpr int IdleTimeoutMs = 2000;
+    static constexpr int IdleTimeoutMs = 1000;
     static constexpr int MaxConnections = 8;
 
     // `name` defaults to a socket in the user's runtime folder.

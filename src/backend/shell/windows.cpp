@@ -145,9 +145,10 @@ bool QuitKey::eventFilter(QObject *watched, QEvent *event)
 {
     // Ctrl+Q, which Qt reports for ⌘Q on macOS; not QKeySequence::Quit, which is empty under
     // some platform themes.
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Q
-        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    if (key->key() == Qt::Key_Q && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         if (m_onQuit)
             m_onQuit();
         return true;

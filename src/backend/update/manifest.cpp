@@ -115,7 +115,9 @@ std::optional<QDateTime> parseRfc3339(const QString &text, QString *error)
         const auto om = digits(s, pos + 4, 2);
         if (!oh || !expect(s, pos + 3, u':') || !om)
             return dateFail(error, u"expected the offset as +HH:MM or -HH:MM"_s);
-        if (*oh > 23 || *om > 59)
+        // The grammar allows up to 23:59, but no zone is further than 14 hours from UTC and a
+        // larger offset gives no valid time.
+        if (*oh > 23 || *om > 59 || *oh * 60 + *om > 14 * 60)
             return dateFail(error, u"the offset is out of range"_s);
         offsetSeconds = sign * (*oh * 3600 + *om * 60);
         pos += 6;
@@ -125,7 +127,10 @@ std::optional<QDateTime> parseRfc3339(const QString &text, QString *error)
     if (pos != s.size())
         return dateFail(error, u"unexpected text after the offset"_s);
     const QTime time(*hour, *minute, std::min(*second, 59), millis);
-    return QDateTime(QDate(*year, *month, *day), time, QTimeZone(offsetSeconds));
+    const QDateTime result(QDate(*year, *month, *day), time, QTimeZone(offsetSeconds));
+    if (!result.isValid())
+        return dateFail(error, u"the date and time are out of range"_s);
+    return result;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "backend/update/install.h"
 #include "backend/update/manifest.h"
 #include "backend/update/minisign.h"
+#include "backend/update/package.h"
 #include "backend/update/semver.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,19 @@ QCoro::Task<UpdateCheck> Updater::check()
     }
     const qint64 cap = m_limits.manifestBytes;
     QPointer<QNetworkReply> reply = m_nam.get(request(m_endpoint, m_limits.manifestTimeoutMs));
+    // Qt's network thread holds no more than this of what arrives while this thread is busy.
+    reply->setReadBufferSize(ReadBufferBytes);
+    QByteArray body;
     QString tooLarge;
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, &tooLarge] {
-        if (reply->bytesAvailable() > cap) {
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, &body, &tooLarge] {
+        if (!tooLarge.isEmpty())
+            return;
+        if (body.size() + reply->bytesAvailable() > cap) {
             tooLarge = u"the update manifest is larger than %1 bytes"_s.arg(cap);
             reply->abort();
+            return;
         }
+        body += reply->readAll();
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -94,7 +102,12 @@ QCoro::Task<UpdateCheck> Updater::check()
         co_return result;
     }
     Manifest manifest;
-    if (const QString error = parseManifest(reply->readAll(), m_target, &manifest); !error.isEmpty()) {
+    if (body.size() + reply->bytesAvailable() > cap) {
+        result.error = u"the update manifest is larger than %1 bytes"_s.arg(cap);
+        co_return result;
+    }
+    body += reply->readAll();
+    if (const QString error = parseManifest(body, m_target, &manifest); !error.isEmpty()) {
         result.error = error;
         co_return result;
     }
@@ -114,7 +127,7 @@ QCoro::Task<UpdateCheck> Updater::check()
     offer.target = m_target;
     offer.url = manifest.url;
     offer.signature = manifest.signature;
-    offer.installable = replaceable(installedPath());
+    offer.installable = installable(installedPath());
     result.offer = std::move(offer);
     co_return result;
 }
@@ -122,6 +135,8 @@ QCoro::Task<UpdateCheck> Updater::check()
 QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::function<void(const UpdateEvent &)> onEvent)
 {
     const QString installed = installedPath();
+    if (packageManaged(installed))
+        co_return u"the installed program belongs to the system's package manager: %1"_s.arg(installed);
     if (!replaceable(installed))
         co_return u"the installed program cannot be replaced by this user: %1"_s.arg(installed);
     if (!packageUrlAllowed(offer.url))
@@ -137,7 +152,9 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
 
     const qint64 cap = m_limits.packageBytes;
     QPointer<QNetworkReply> reply = m_nam.get(request(offer.url, m_limits.stallTimeoutMs));
-    QByteArray body;
+    reply->setReadBufferSize(ReadBufferBytes);
+    // Streamed to a file beside the program, never held whole in memory.
+    PackageFile file(installed);
     QString failure;
     bool started = false;
     auto start = [&](QNetworkReply *r) {
@@ -168,8 +185,6 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
             failure = u"the update package is larger than %1 bytes"_s.arg(cap);
             return;
         }
-        if (known && length > 0)
-            body.reserve(length);
         start(r);
     });
     connect(reply, &QNetworkReply::readyRead, reply, [&, r = reply.data()] {
@@ -177,14 +192,21 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
             r->abort();
             return;
         }
-        const QByteArray chunk = r->readAll();
-        if (body.size() + chunk.size() > cap) {
+        if (file.size() + r->bytesAvailable() > cap) {
             failure = u"the update package is larger than %1 bytes"_s.arg(cap);
             r->abort();
             return;
         }
+        const QByteArray chunk = r->readAll();
         start(r);
-        body += chunk;
+        QString error = file.open();
+        if (error.isEmpty())
+            error = file.append(chunk);
+        if (!error.isEmpty()) {
+            failure = error;
+            r->abort();
+            return;
+        }
         if (onEvent && !chunk.isEmpty()) {
             UpdateEvent event;
             event.kind = UpdateEvent::Kind::Progress;
@@ -209,22 +231,36 @@ QCoro::Task<QString> Updater::downloadAndInstall(UpdateOffer offer, std::functio
         co_return failure;
     if (reply->error() != QNetworkReply::NoError)
         co_return u"the download failed: %1"_s.arg(reply->errorString());
+    // Whatever the last signal left unread.
+    if (reply->isOpen() && reply->bytesAvailable() > 0) {
+        if (file.size() + reply->bytesAvailable() > cap)
+            co_return u"the update package is larger than %1 bytes"_s.arg(cap);
+        QString error = file.open();
+        if (error.isEmpty())
+            error = file.append(reply->readAll());
+        if (!error.isEmpty())
+            co_return error;
+    }
     const int status = statusOf(reply);
     if (status < 200 || status > 299)
         co_return u"the update server answered %1"_s.arg(status);
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && announced != body.size())
-        co_return u"the download ended after %1 of %2 bytes"_s.arg(body.size()).arg(announced);
-    if (body.isEmpty())
+    if (known && announced != file.size())
+        co_return u"the download ended after %1 of %2 bytes"_s.arg(file.size()).arg(announced);
+    if (file.size() == 0)
         co_return u"the update package is empty"_s;
     if (onEvent)
         onEvent(UpdateEvent { UpdateEvent::Kind::Finished, std::nullopt, 0 });
 
-    // Nothing is written before the package verifies.
-    if (const QString refusal = verify(body, *signature, *key); !refusal.isEmpty())
+    // The program is replaced only by a package that verifies, bytes and release alike.
+    QByteArrayView bytes;
+    if (const QString error = file.map(&bytes); !error.isEmpty())
+        co_return error;
+    if (const QString refusal = checkPackage(bytes, *signature, *key, Release { offer.version, m_target });
+        !refusal.isEmpty())
         co_return refusal;
-    co_return replaceExecutable(installed, body);
+    co_return file.install();
 }
 
 } // namespace vell::update

@@ -13,6 +13,9 @@
 
 namespace vell::update {
 
+// What Qt may hold of an answer before this thread reads it.
+inline constexpr qint64 ReadBufferBytes = 256 * 1024;
+
 struct Limits {
     qint64 manifestBytes = 64 * 1024;
     int manifestTimeoutMs = 30'000;
@@ -22,8 +25,9 @@ struct Limits {
 };
 
 // The updater service: reads the manifest at the deployment's endpoint, downloads the package
-// for this build, verifies it with the deployment's minisign key and only then replaces the
-// installed executable. Failures are texts, never exceptions.
+// for this build to a file beside the program, verifies it with the deployment's minisign key
+// (the bytes, and the release its trusted comment names) and only then replaces the installed
+// executable. Failures are texts, never exceptions.
 class Updater : public QObject
 {
     Q_OBJECT

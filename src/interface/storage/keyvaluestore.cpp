@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vell {
 
 using namespace Qt::StringLiterals;
@@ -19,11 +23,50 @@ QString KeyValueStore::defaultPath()
     return base + u"/com.orrinmabble.vell/store.sqlite3"_s;
 }
 
+namespace {
+
+// The store holds the user's session and settings: no other user may read it. Applied to files
+// that exist, so a store made before under a looser mode is tightened too.
+void keepPrivate(const QString &file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {
+    };
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700);
+}
+
+void keepStorePrivate(const QString &path)
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        keepPrivate(path + QLatin1String(suffix));
+}
+
+} // namespace
+
 KeyValueStore::KeyValueStore(const QString &path)
     : m_path(path.isEmpty() ? defaultPath() : path)
     , m_connection(u"vell-kv-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(folderName.constData(), 0700);
+    } else if (m_path == defaultPath()) {
+        // Our own data folder, perhaps made by an older version with the default mode.
+        struct stat st {
+        };
+        if (::stat(folderName.constData(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            ::chmod(folderName.constData(), 0700);
+    }
+    // Created here rather than by SQLite, which would follow the umask; its -wal and -shm files
+    // take the mode of the database file.
+    const QByteArray file = QFile::encodeName(m_path);
+    if (const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); fd >= 0)
+        ::close(fd);
+    keepStorePrivate(m_path);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     db.setDatabaseName(m_path);
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=3000"_s);
@@ -34,6 +77,7 @@ KeyValueStore::KeyValueStore(const QString &path)
     q.exec(u"PRAGMA journal_mode=WAL"_s);
     q.exec(u"PRAGMA synchronous=NORMAL"_s);
     q.exec(u"CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v TEXT NOT NULL) WITHOUT ROWID"_s);
+    keepStorePrivate(m_path);
 }
 
 KeyValueStore::~KeyValueStore()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/shell/backend.h"
+#include "backend/shell/launchmessage.h"
 #include "backend/shell/singleinstance.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,11 @@ private Q_SLOTS:
     void staleSocketIsReplaced();
     void stoppedOwnerKeepsTheName();
     void idleConnectionsAreClosedAndBounded();
+    void busyOwnerStillTakesALaunch();
+    void launchMessages_data();
+    void launchMessages();
+    void undeliveredMessageIsNotAcknowledged_data();
+    void undeliveredMessageIsNotAcknowledged();
     void deepLinksOfALaunch();
     void deepLinkEventCarriesOnlyOurSchemes();
 
@@ -164,6 +170,96 @@ void TestSingleInstance::idleConnectionsAreClosedAndBounded()
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, ChildMs);
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(spy.count(), 1);
+}
+
+// Idle connections fill every place of a running instance: a launch that finds it full tries
+// again and gets through once they time out.
+void TestSingleInstance::busyOwnerStillTakesALaunch()
+{
+    using vell::backend::SingleInstance;
+    const QString name = m_dir.filePath(u"busy.sock"_s);
+    SingleInstance first(name);
+    QVERIFY(first.listen());
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < SingleInstance::MaxConnections; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(name);
+    }
+    QTRY_COMPARE(first.connectionCount(), SingleInstance::MaxConnections);
+    QSignalSpy spy(&first, &SingleInstance::activated);
+    QProcess second;
+    second.start(QCoreApplication::applicationFilePath(), { u"--start"_s, name, QString::number(AnswerMs) });
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, ChildMs);
+    QCOMPARE(second.exitCode(), 0); // handed over, not "unreachable"
+    QTRY_COMPARE(spy.count(), 1);
+}
+
+void TestSingleInstance::launchMessages_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QStringList>("urls");
+    const QStringList none;
+    QTest::newRow("links") << QByteArray("{\"urls\":[\"mabblevell://a\",\"mabblevell://b\"]}\n") << true
+                           << QStringList { u"mabblevell://a"_s, u"mabblevell://b"_s };
+    QTest::newRow("a plain re-launch") << QByteArray("{\"urls\":[]}\n") << true << none;
+    QTest::newRow("no urls field") << QByteArray("{}") << true << none;
+    QTest::newRow("urls not a list") << QByteArray("{\"urls\":\"mabblevell://a\"}\n") << false << none;
+    QTest::newRow("a url that is no text") << QByteArray("{\"urls\":[\"mabblevell://a\",7]}\n") << false << none;
+    QTest::newRow("not an object") << QByteArray("[\"mabblevell://a\"]\n") << false << none;
+    QTest::newRow("not JSON") << QByteArray("ok\n") << false << none;
+    QTest::newRow("two lines") << QByteArray("{}\n{}\n") << false << none;
+    QTest::newRow("empty") << QByteArray("\n") << false << none;
+    const QString longUrl = u"mabblevell://x/"_s + QString(64 * 1024, u'a');
+    QTest::newRow("past the bound") << QByteArray("{\"urls\":[\"" + longUrl.toLatin1() + "\"]}\n") << false << none;
+}
+
+void TestSingleInstance::launchMessages()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, delivered);
+    QFETCH(QStringList, urls);
+    const auto parsed = vell::backend::parseLaunchMessage(line);
+    QCOMPARE(bool(parsed), delivered);
+    if (parsed)
+        QCOMPARE(*parsed, urls);
+}
+
+void TestSingleInstance::undeliveredMessageIsNotAcknowledged_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("answer");
+    const auto urlsOf = [](qsizetype size) -> QByteArray {
+        return QByteArray("{\"urls\":[\"mabblevell://x/") + QByteArray(size, 'a') + "\"]}\n";
+    };
+    QTest::newRow("within the bound") << urlsOf(60 * 1024) << QByteArray("ok\n");
+    QTest::newRow("one line past the bound") << urlsOf(64 * 1024) << QByteArray("refused\n");
+    QTest::newRow("a megabyte without a line feed") << QByteArray(1 << 20, 'a') << QByteArray("refused\n");
+    QTest::newRow("not a launch message") << QByteArray("[1]\n") << QByteArray("refused\n");
+}
+
+// Whatever a client sends, "ok" comes back only for a message that was delivered.
+void TestSingleInstance::undeliveredMessageIsNotAcknowledged()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, answer);
+    using vell::backend::SingleInstance;
+    const QString name = m_dir.filePath(u"big.sock"_s);
+    SingleInstance first(name);
+    QVERIFY(first.listen());
+    QSignalSpy spy(&first, &SingleInstance::activated);
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(AnswerMs));
+    client.write(message);
+    QByteArray received;
+    connect(&client, &QLocalSocket::readyRead, &client, [&] { received += client.readAll(); });
+    QTRY_VERIFY_WITH_TIMEOUT(received.endsWith('\n') || client.state() == QLocalSocket::UnconnectedState, AnswerMs);
+    received += client.readAll();
+    QCOMPARE(received, answer);
+    QCOMPARE(spy.count(), answer == "ok\n" ? 1 : 0);
+    // A launch with more links than a message may carry is refused before it is sent.
+    QVERIFY(!vell::backend::launchMessage({ u"mabblevell://x/"_s + QString(64 * 1024, u'a') }));
 }
 
 void TestSingleInstance::deepLinksOfALaunch()

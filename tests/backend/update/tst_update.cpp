@@ -8,6 +8,7 @@
 #include "backend/update/updater.h"
 #include "fakes/fakehttpserver.h"
 #include "fakes/fakeupdates.h"
+#include "support/endlessserver.h"
 #include "support/minisigntool.h"
 
 #include <QCoroTask>
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,12 @@ private Q_SLOTS:
     void downloadDeadline();
     void notWritableOffersDownloadOnly();
     void restartsIntoTheNewProgram();
+    void packageManaged_data();
+    void packageManaged();
+    void packageManagerOwnedOffersDownloadOnly();
+    void staleDownloadsAreRemoved();
+    void endlessAnswersStayBounded_data();
+    void endlessAnswersStayBounded();
 
 private:
     struct Setup {
@@ -106,6 +114,8 @@ private:
     QString m_packagePath;
     QByteArray m_package;
     QByteArray m_prehashed, m_legacy, m_otherSig;
+    QByteArray m_olderRelease, m_otherTarget, m_oldComment;
+    QByteArray m_notProgram, m_notProgramSig;
     const QByteArray m_oldProgram = "#!/bin/sh\necho 0.2.4\n";
 };
 
@@ -118,16 +128,28 @@ void TestUpdate::initTestCase()
     m_other = test::makeMinisignKey(m_dir.path(), u"other"_s, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    m_package = randomBytes(300'000);
+    m_package = test::programLike(randomBytes(300'000));
     m_packagePath = m_dir.filePath(u"mabble-vell-0.2.5"_s);
     QVERIFY(writeFile(m_packagePath, m_package));
-    m_prehashed = test::minisignSign(m_key, m_packagePath, false, &error);
+    const QString release = test::releaseComment(u"0.2.5"_s, update::runningTarget());
+    auto sign = [&](const test::MinisignKey &key, const QString &file, bool legacy, const QString &comment) {
+        const QByteArray signature = test::minisignSign(key, file, legacy, &error, comment);
+        return error.isEmpty() ? signature : QByteArray();
+    };
+    m_prehashed = sign(m_key, m_packagePath, false, release);
+    m_legacy = sign(m_key, m_packagePath, true, release);
+    m_otherSig = sign(m_other, m_packagePath, false, release);
+    // Genuine signatures of this very package that name another release.
+    m_olderRelease = sign(m_key, m_packagePath, false, test::releaseComment(u"0.2.3"_s, update::runningTarget()));
+    m_otherTarget = sign(m_key, m_packagePath, false, test::releaseComment(u"0.2.5"_s, u"darwin-aarch64"_s));
+    m_oldComment = sign(m_key, m_packagePath, false, u"timestamp:1766300000\tfile:mabble-vell"_s);
+    // A correctly signed release that is no program for this machine.
+    m_notProgram = randomBytes(300'000);
+    const QString notProgramPath = m_dir.filePath(u"not-a-program"_s);
+    QVERIFY(writeFile(notProgramPath, m_notProgram));
+    m_notProgramSig = sign(m_key, notProgramPath, false, release);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_legacy = test::minisignSign(m_key, m_packagePath, true, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    m_otherSig = test::minisignSign(m_other, m_packagePath, false, &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QVERIFY(m_prehashed.contains("trusted comment: "));
+    QVERIFY(m_prehashed.contains("trusted comment: mabble-vell 0.2.5 "));
 }
 
 std::unique_ptr<TestUpdate::Setup> TestUpdate::setUp(const QString &name, const QString &key)
@@ -198,6 +220,14 @@ void TestUpdate::rfc3339_data()
     QTest::newRow("zulu") << u"2026-12-20T09:30:00Z"_s << qint64(1797759000);
     QTest::newRow("offset and fraction") << u"2026-12-20t18:30:00.123456+09:00"_s << qint64(1797759000);
     QTest::newRow("negative offset") << u"2026-12-20T04:30:00-05:00"_s << qint64(1797759000);
+    // Offsets: the grammar reads up to 23:59, real zones lie within 14 hours of UTC.
+    QTest::newRow("offset +14:00") << u"2026-12-20T23:30:00+14:00"_s << qint64(1797759000);
+    QTest::newRow("offset -12:00") << u"2026-12-19T21:30:00-12:00"_s << qint64(1797759000);
+    QTest::newRow("offset -00:00") << u"2026-12-20T09:30:00-00:00"_s << qint64(1797759000);
+    for (const char *offset : { "+14:01", "-14:30", "+15:00", "-18:00", "+23:59", "-23:59" })
+        QTest::addRow("offset %s", offset) << u"2026-12-20T09:30:00"_s + QLatin1String(offset) << qint64(-1);
+    QTest::newRow("offset hour 24") << u"2026-12-20T09:30:00+24:00"_s << qint64(-1);
+    QTest::newRow("year 0000") << u"0000-01-01T00:00:00Z"_s << qint64(-1);
     QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << qint64(1709164800);
     QTest::newRow("leap second") << u"2016-12-31T23:59:60Z"_s << qint64(1483228799);
     QTest::newRow("not a leap year") << u"2026-02-29T00:00:00Z"_s << qint64(-1);
@@ -222,6 +252,7 @@ void TestUpdate::rfc3339()
         QVERIFY(!error.isEmpty());
     } else {
         QVERIFY2(parsed, qPrintable(error));
+        QVERIFY(parsed->isValid());
         QCOMPARE(parsed->toSecsSinceEpoch(), utcSeconds);
     }
 }
@@ -323,7 +354,7 @@ void TestUpdate::signatures_data()
     QByteArray tampered = m_package;
     tampered[150'000] = char(tampered[150'000] ^ 0x01);
     QByteArray editedComment = m_prehashed;
-    editedComment.replace("file:mabble-vell", "file:mabble-vell-0.9.9");
+    editedComment.replace("mabble-vell 0.2.5 ", "mabble-vell 9.9.9 ");
     // The other key's signature, relabelled with our key's id: the id matches, the mathematics not.
     QByteArray forged;
     {
@@ -474,6 +505,12 @@ void TestUpdate::refusesAndReplacesNothing_data()
     QTest::newRow("server error") << u"500"_s << u"the update server answered 500"_s;
     QTest::newRow("larger than the cap") << u"too large"_s << u"the update package is larger than 100000 bytes"_s;
     QTest::newRow("not a signature") << u"garbage signature"_s << u"the signature is not a minisign signature"_s;
+    // The package and its signature are genuine; what the signature names is not what is offered.
+    QTest::newRow("older release offered as newer") << u"older release"_s << u"the signature is for another release"_s;
+    QTest::newRow("release of another target") << u"other target"_s << u"the signature is for another release"_s;
+    QTest::newRow("comment naming no release") << u"old comment"_s << u"the signature is for another release"_s;
+    QTest::newRow("not a program") << u"not a program"_s << u"the update package is not a program for this machine"_s;
+    QTest::newRow("empty package") << u"empty"_s << u"the update package is empty"_s;
 }
 
 void TestUpdate::refusesAndReplacesNothing()
@@ -499,6 +536,17 @@ void TestUpdate::refusesAndReplacesNothing()
         s->updater->setLimits(limits);
     } else if (kind == u"garbage signature") {
         signature = "untrusted comment: nothing\nnot base64\n";
+    } else if (kind == u"older release") {
+        signature = m_olderRelease;
+    } else if (kind == u"other target") {
+        signature = m_otherTarget;
+    } else if (kind == u"old comment") {
+        signature = m_oldComment;
+    } else if (kind == u"not a program") {
+        response.body = m_notProgram;
+        signature = m_notProgramSig;
+    } else if (kind == u"empty") {
+        response.body.clear();
     }
     const QUrl url = s->updates.addPackage(u"p"_s, response);
     s->updates.setManifest(
@@ -522,6 +570,8 @@ void TestUpdate::checkAnswers_data()
     QTest::newRow("older") << u"0.2.3"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
     QTest::newRow("pre-release of ours") << u"0.2.4-rc.1"_s << u"2026-12-20T09:30:00Z"_s << u"none"_s;
     QTest::newRow("bad pub_date") << u"0.2.5"_s << u"2026-12-32T09:30:00Z"_s << u"invalid value for `pub_date`: "_s;
+    QTest::newRow("pub_date 15 hours ahead") << u"0.2.5"_s << u"2026-12-20T09:30:00+15:00"_s
+                                             << u"invalid value for `pub_date`: the offset is out of range"_s;
     QTest::newRow("no manifest") << QString() << QString() << u"the update server answered 404"_s;
 }
 
@@ -603,8 +653,8 @@ void TestUpdate::notWritableOffersDownloadOnly()
     QCOMPARE(readFile(s->installed), m_oldProgram);
 }
 
-// A copy of a small program checks, installs a signed script over itself and restarts into it:
-// the script then runs in the same process.
+// A copy of a small program checks, installs a signed program over itself and restarts into
+// it: the new program then runs in the same process.
 void TestUpdate::restartsIntoTheNewProgram()
 {
     fakes::FakeHttpServer server;
@@ -614,12 +664,13 @@ void TestUpdate::restartsIntoTheNewProgram()
     const QString program = m_dir.filePath(u"restart/mabble-vell"_s);
     QVERIFY(QFile::copy(QStringLiteral(VELL_UPDATE_PROBE), program));
     const QString marker = m_dir.filePath(u"restart/ran"_s);
-    const QString scriptPath = m_dir.filePath(u"restart-0.2.5"_s);
-    QVERIFY(writeFile(scriptPath, "#!/bin/sh\necho \"0.2.5 $$\" > '" + marker.toUtf8() + "'\n"));
+    const QString newProgram = QStringLiteral(VELL_UPDATE_MARKER);
     QString error;
-    const QByteArray signature = test::minisignSign(m_key, scriptPath, false, &error);
+    QVERIFY(QFile::copy(newProgram, m_dir.filePath(u"restart-0.2.5"_s)));
+    const QByteArray signature = test::minisignSign(m_key, m_dir.filePath(u"restart-0.2.5"_s), false, &error,
+        test::releaseComment(u"0.2.5"_s, update::runningTarget()));
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QUrl url = updates.addPackage(u"script"_s, readFile(scriptPath));
+    const QUrl url = updates.addPackage(u"program"_s, readFile(newProgram));
     updates.setManifest(fakes::FakeUpdates::manifest(
         u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(signature.toBase64())));
 
@@ -631,10 +682,123 @@ void TestUpdate::restartsIntoTheNewProgram()
     // The fake server lives on this thread: keep its event loop turning while the probe runs.
     QTRY_VERIFY_WITH_TIMEOUT(probe.state() == QProcess::NotRunning, 20000);
     const QList<QByteArray> out = probe.readAllStandardOutput().split('\n');
-    QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(readFile(program), readFile(scriptPath));
+    QVERIFY2(probe.exitCode() == 0, out.value(1).constData());
+    QCOMPARE(readFile(program), readFile(newProgram));
     QTRY_VERIFY(QFile::exists(marker));
     QCOMPARE(readFile(marker).trimmed(), "0.2.5 " + out.value(0));
+}
+
+void TestUpdate::packageManaged_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("managed");
+    QTest::newRow("listed by dpkg, outside /usr") << u"/etc/debian_version"_s << true;
+    QTest::newRow("listed by dpkg, under /usr") << u"/usr/bin/ls"_s << true;
+    QTest::newRow("under /usr, unknown to dpkg") << u"/usr/lib/mabble-vell-nowhere/mabble-vell"_s << true;
+    QTest::newRow("reached through /bin") << u"/bin/ls"_s << true;
+    QTest::newRow("/usr/local") << u"/usr/local/lib/mabble-vell-nowhere/mabble-vell"_s << false;
+    QTest::newRow("a folder of the user") << m_dir.filePath(u"mine/mabble-vell"_s) << false;
+    QTest::newRow("a wildcard dpkg would expand") << m_dir.filePath(u"mine/mabble-vell*"_s) << true;
+}
+
+void TestUpdate::packageManaged()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, managed);
+    QCOMPARE(update::packageManaged(path), managed);
+}
+
+// A program of the package manager is never replaced, whatever this user may write (root
+// included): the update is offered for download only. /usr/bin/ls is only ever checked: its
+// package is not even served, so nothing could be written over it.
+void TestUpdate::packageManagerOwnedOffersDownloadOnly()
+{
+    auto s = setUp(u"managed"_s, m_key.publicBase64());
+    QVERIFY(s);
+    const QString ls = u"/usr/bin/ls"_s;
+    const QByteArray before = readFile(ls);
+    QVERIFY(!before.isEmpty());
+    s->updater->setInstalledPath(ls);
+    QUrl url = s->server.origin();
+    url.setPath(u"/updates/never-served"_s);
+    s->updates.setManifest(
+        fakes::FakeUpdates::manifest(u"0.2.5"_s, update::runningTarget(), url, QString::fromLatin1(m_prehashed)));
+    const UpdateCheck found = QCoro::waitFor(s->updater->check());
+    QVERIFY2(found.offer, qPrintable(found.error));
+    QVERIFY(!found.offer->installable);
+    const QString error = QCoro::waitFor(s->updater->downloadAndInstall(*found.offer, {}));
+    QVERIFY2(error.startsWith(u"the installed program belongs to the system's package manager"_s), qPrintable(error));
+    QCOMPARE(s->updates.packageRequests(u"never-served"_s), 0);
+    QCOMPARE(readFile(ls), before);
+}
+
+void TestUpdate::staleDownloadsAreRemoved()
+{
+    const QString dir = m_dir.filePath(u"stale"_s);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"stale"_s));
+    const QString program = dir + u"/mabble-vell"_s;
+    QVERIFY(writeFile(program, m_oldProgram));
+    const QStringList stale { u".mabble-vell.update-a1B2c3"_s, u".mabble-vell.update-XXXXXX"_s };
+    const QStringList kept { u".mabble-vell.update-toolong"_s, u".other.update-a1B2c3"_s,
+        u"mabble-vell.update-a1B2c3"_s, u".mabble-vell-loopback.update-a1B2c3"_s };
+    for (const QString &name : stale + kept)
+        QVERIFY(writeFile(dir + u'/' + name, "partial"));
+    // Through a link too: the folder of the program it leads to is the one cleared.
+    const QString link = m_dir.filePath(u"stale-link"_s);
+    QVERIFY(QFile::link(program, link));
+    QCOMPARE(update::removeStaleDownloads(link), int(stale.size()));
+    QStringList left = othersIn(dir, program);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(readFile(program), m_oldProgram);
+}
+
+void TestUpdate::endlessAnswersStayBounded_data()
+{
+    QTest::addColumn<bool>("package");
+    QTest::newRow("manifest") << false;
+    QTest::newRow("package") << true;
+}
+
+// An answer that never ends, sent at loopback speed while this thread is busy, is held back by
+// Qt's network thread and cut off at its cap: memory stays flat.
+void TestUpdate::endlessAnswersStayBounded()
+{
+    QFETCH(bool, package);
+    test::EndlessServer endless;
+    QVERIFY(endless.port() != 0);
+    auto s = setUp(package ? u"endless-package"_s : u"endless-manifest"_s, m_key.publicBase64());
+    QVERIFY(s);
+    update::Limits limits;
+    limits.packageBytes = 64 << 20;
+    update::Updater updater(
+        endless.url(QString::fromLatin1(fakes::FakeUpdates::ManifestPath)), m_key.publicBase64(), u"0.2.4"_s);
+    updater.setInstalledPath(s->installed);
+    updater.setLimits(limits);
+    UpdateOffer offer;
+    offer.version = u"0.2.5"_s;
+    offer.url = endless.url(u"/updates/endless"_s);
+    offer.signature = QString::fromLatin1(m_prehashed);
+    const qint64 before = test::residentBytes();
+    QString error;
+    if (package) {
+        auto task = updater.downloadAndInstall(offer, {});
+        endless.blockOnceConnected(1000);
+        error = QCoro::waitFor(std::move(task));
+        QVERIFY2(error.startsWith(u"the update package is larger than"_s), qPrintable(error));
+    } else {
+        auto task = updater.check();
+        endless.blockOnceConnected(1000);
+        error = QCoro::waitFor(std::move(task)).error;
+        QVERIFY2(error.startsWith(u"the update manifest is larger than"_s), qPrintable(error));
+    }
+    const qint64 growth = test::residentBytes() - before;
+    qInfo("sent %lld MB, resident memory grew by %lld MB", endless.sent() >> 20, growth >> 20);
+    QVERIFY2(growth < 100 << 20, qPrintable(u"grew by %1 bytes"_s.arg(growth)));
+    QCOMPARE(readFile(s->installed), m_oldProgram);
+    QCOMPARE(othersIn(QFileInfo(s->installed).absolutePath(), s->installed), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

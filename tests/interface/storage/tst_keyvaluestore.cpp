@@ -2,14 +2,28 @@
 #include "interface/storage/keyvaluestore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
 
 class TestKeyValueStore : public QObject
 {
@@ -19,6 +33,8 @@ private Q_SLOTS:
     void survivesKill();
     void corruptFileReadsEmpty();
     void sharedBetweenInstances();
+    void privateToTheUser_data();
+    void privateToTheUser();
 
 private:
     QTemporaryDir m_dir;
@@ -78,6 +94,56 @@ void TestKeyValueStore::sharedBetweenInstances()
     vell::KeyValueStore b(path);
     QVERIFY(a.set(u"vell.overlay"_s, u"1"_s));
     QCOMPARE(b.get(u"vell.overlay"_s), u"1"_s);
+}
+
+void TestKeyValueStore::privateToTheUser_data()
+{
+    QTest::addColumn<bool>("defaultFolder"); // the user's data folder rather than a given path
+    QTest::addColumn<bool>("existing"); // made before, under a loose mode
+    QTest::newRow("new store, given path") << false << false;
+    QTest::newRow("existing store, given path") << false << true;
+    QTest::newRow("new store, data folder") << true << false;
+    QTest::newRow("existing store, data folder") << true << true;
+}
+
+// Other users read neither the folder nor any of SQLite's files, whatever the umask allowed.
+void TestKeyValueStore::privateToTheUser()
+{
+    QFETCH(bool, defaultFolder);
+    QFETCH(bool, existing);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString path = defaultFolder ? vell::KeyValueStore::defaultPath() : home.filePath(u"given/store.sqlite3"_s);
+    const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY(path.startsWith(home.path()));
+    const mode_t oldMask = ::umask(022);
+    if (existing) {
+        // A store written before, with its log files, all readable by others.
+        QVERIFY(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        {
+            vell::KeyValueStore before(path);
+            QVERIFY(before.set(u"theme"_s, u"dark"_s));
+        }
+        for (const char *suffix : { "", "-wal", "-shm" })
+            if (QFile::exists(path + QLatin1String(suffix)))
+                ::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(), 0644);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    {
+        vell::KeyValueStore store(defaultFolder ? QString() : path);
+        QVERIFY(store.isOpen());
+        QVERIFY(store.set(u"session"_s, u"secret"_s));
+        QCOMPARE(store.get(u"theme"_s), existing ? std::optional<QString>(u"dark"_s) : std::nullopt);
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QCOMPARE(modeOf(path + QLatin1String(suffix)), 0600);
+        // A given path's existing folder is the caller's to choose; the store's own is private.
+        QCOMPARE(modeOf(folder), defaultFolder || !existing ? 0700 : 0755);
+    }
+    ::umask(oldMask);
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 int main(int argc, char **argv)
