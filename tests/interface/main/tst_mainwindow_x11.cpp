@@ -569,10 +569,13 @@ void TestMainWindowX11::bottomBarFits()
         QVERIFY2(r.left() >= 0 && r.right() <= width && r.width() > 0,
             qPrintable(u"%1 at %2..%3 of %4"_s.arg(name).arg(r.left()).arg(r.right()).arg(width)));
     }
-    // The progress bar gives way first, but never below 60 px; the label of remove import is whole.
+    // The progress bar gives way first, but never below 60 px; remove import is whole: its label, or
+    // at 720 px and narrower its glyph.
     QVERIFY(item(u"progress"_s)->width() >= 60);
     QQuickItem *remove = item(u"removeImport"_s);
-    QVERIFY(remove->width() >= remove->implicitWidth() - 0.5 || remove->property("clipped").toBool() == false);
+    QCOMPARE(remove->property("iconOnly").toBool(), width <= 720);
+    QVERIFY2(remove->width() >= remove->implicitWidth() - 0.5,
+        qPrintable(u"%1 of %2"_s.arg(remove->width()).arg(remove->implicitWidth())));
     // The title keeps the room the bar has; at 720 px and narrower it gives way, the chip stays.
     QQuickItem *title = vell::test::findItem(m_window->contentItem(), u"trackTitle"_s);
     QVERIFY(title);

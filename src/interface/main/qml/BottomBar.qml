@@ -202,9 +202,10 @@ Rectangle {
             palette: bar.palette
             fontFamily: bar.model.uiFamily
             visible: bar.model.showRemoveImport
-            Layout.fillWidth: true
-            // Keeps a readable start of its label; the offset label gives way before it.
-            Layout.minimumWidth: Math.min(implicitWidth, 56)
+            // Narrow, a label cut to its first letters says nothing: the glyph and the tooltip do.
+            iconOnly: bar.narrow
+            glyph: bar.narrow ? "x" : ""
+            Layout.minimumWidth: implicitWidth
             Layout.maximumWidth: implicitWidth
             borderless: true
             text: bar.model.tr.t("import.remove")
