@@ -18,9 +18,14 @@ std::optional<Tip> makeTip(const QList<TimedLine> &lines, int lineIndex, int seg
     if (!ref || ref.ti() < 0 || ref->k == u"s" || ref->k == u"x")
         return std::nullopt;
     Tip tip { line, *ref, {}, rect, pinned, lineIndex, segment };
-    for (const Span &span : line.spans)
+    // A real analysis puts a word under one or two spans; a few more still fit on screen, and a
+    // record that stacks hundreds would push the tip far past the window.
+    for (const Span &span : line.spans) {
         if (span.a <= ref.ti() && ref.ti() <= span.b)
             tip.spans.append(span);
+        if (tip.spans.size() == MaxTipSpans)
+            break;
+    }
     return tip;
 }
 

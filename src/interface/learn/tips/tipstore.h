@@ -36,7 +36,11 @@ struct Tip {
     bool operator==(const Tip &) const = default;
 };
 
+// The most spans one tip lists.
+inline constexpr qsizetype MaxTipSpans = 4;
+
 // The tip of a displayed token: only a segment with a token and its index (a word or a particle) gets one.
+// It lists the first MaxTipSpans spans that cover the token.
 std::optional<Tip> makeTip(const QList<TimedLine> &lines, int lineIndex, int segment, TipRect rect, bool pinned);
 
 // Where a tip of size `tip` goes in an area of size `area`: above the token, or below it when that would

@@ -67,6 +67,14 @@ void TestTipStore::tipsOnlyForWordsAndParticles()
     QCOMPARE(particle->rect, (TipRect { 1, 2, 3, 4 }));
     QVERIFY(particle->pinned);
     QCOMPARE(vell::makeTip(lines, 0, 4, {}, false)->spans, (QList<Span> { lines[0].spans[0] }));
+    // A record that stacks hundreds of spans on a word gets a tip of the first few.
+    TimedLine crowded = line();
+    for (int i = 0; i < 400; ++i)
+        crowded.spans.append({ u"g"_s, 0, 1, u"p%1"_s.arg(i), u"m"_s });
+    const auto tip = vell::makeTip({ crowded }, 0, 1, {}, false);
+    QVERIFY(tip);
+    QCOMPARE(tip->spans.size(), vell::MaxTipSpans);
+    QCOMPARE(tip->spans.first(), crowded.spans[1]);
 }
 
 void TestTipStore::placement_data()
