@@ -148,7 +148,7 @@ QCoro::Task<> PairingStore::poll(quint64 attempt)
         // Allowed on the phone, but the session must still be kept here; if not, say why.
         State failed = m_state;
         failed.kind = u"error"_s;
-        failed.error = u"failed"_s;
+        failed.error = u"signIn"_s;
         if (auto auth = AuthResult::fromJson(reply.value())) {
             const Result<Done> adopted = co_await m_session->adopt(std::move(*auth));
             if (!self || attempt != m_state.attempt || adopted)

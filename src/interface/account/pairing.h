@@ -39,7 +39,8 @@ public:
 
     struct State {
         QString kind = QStringLiteral("idle"); // "starting", "waiting", "denied", "expired", "error"
-        // For "error": "network", "failed", or the session could not be kept: "noKeyring", "keyring"
+        // For "error": "network", "failed" (no attempt), "signIn" (an allowed
+        // attempt whose answer was unusable), or the session could not be kept: "noKeyring", "keyring"
         QString error;
         QString code, url, pollToken;
         QDateTime expiresAt;

@@ -5,11 +5,13 @@
 #include "accountbridge.h"
 #include "fakes/fakeservice.h"
 #include "interface/account/browserflows.h"
+#include "interface/account/deeplinkwaiter.h"
 #include "interface/account/errorreports.h"
 #include "interface/account/pairing.h"
 #include "interface/account/qrcode.h"
 #include "interface/account/sessionstore.h"
 #include "interface/account/view/signinview.h"
+#include "interface/i18n/translator.h"
 #include "interface/main/mainview.h"
 #include "interface/main/topbarmodel.h"
 #include "interface/root/interface.h"
@@ -21,6 +23,7 @@
 #endif
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -28,6 +31,7 @@
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -56,7 +60,13 @@ private Q_SLOTS:
     void deepLinkTimesOutOrIsCancelled();
     void pairingOutcomes_data();
     void pairingOutcomes();
+    void pairingAllowedButNotKept_data();
+    void pairingAllowedButNotKept();
     void pairingCountdown();
+    void countdownSeconds_data();
+    void countdownSeconds();
+    void returnLinkMatchesExactly_data();
+    void returnLinkMatchesExactly();
     void qrRoundTrip();
     void reportsAreScrubbedAndLimited();
     void overlayReportsCarryNoMember();
@@ -259,6 +269,95 @@ void TestSignIn::pairingOutcomes()
     QCOMPARE(m_server->paths().count(u"/api/v1/auth/device/poll"_s), polls); // stopped
 }
 
+void TestSignIn::pairingAllowedButNotKept_data()
+{
+    QTest::addColumn<QString>("saveError"); // empty: the poll's answer is malformed
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("keyring locked") << u"The keyring is locked"_s << u"keyring"_s << u"login.errKeyring"_s;
+    QTest::addRow("no keyring service") << u"no credential store: The name org.freedesktop.secrets was not provided"_s
+                                        << u"noKeyring"_s << u"login.errNoKeyring"_s;
+    QTest::addRow("answer without a refresh token") << QString() << u"signIn"_s << u"login.errGeneric"_s;
+}
+
+// The phone allowed it, yet the session cannot be kept: the attempt ends with a message and stops.
+void TestSignIn::pairingAllowedButNotKept()
+{
+    QFETCH(QString, saveError);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    PairingStore pairing(m_root->service(), m_root->session(), m_bridge.get());
+    pairing.pollMs = 100;
+    pairing.start();
+    QTRY_COMPARE(pairing.kind(), u"waiting"_s);
+    if (saveError.isEmpty()) {
+        m_server->script(u"/api/v1/auth/device/poll"_s, FakeResponse::json(Json { { "accessToken", "at" } }), 1);
+    } else {
+        m_bridge->failSave = true;
+        m_bridge->saveError = saveError;
+        QVERIFY(m_service->allowPairing(pairing.code()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pairing.kind(), u"error"_s, 5000);
+    QCOMPARE(pairing.error(), error);
+    QVERIFY(m_root->session()->status() != u"signedIn");
+    QVERIFY(!m_bridge->keychain);
+    const auto polls = m_server->paths().count(u"/api/v1/auth/device/poll"_s);
+    QTest::qWait(300);
+    QCOMPARE(m_server->paths().count(u"/api/v1/auth/device/poll"_s), polls);
+    QCOMPARE(m_root->settings()->tr()->t(message).isEmpty(), false);
+}
+
+void TestSignIn::countdownSeconds_data()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("expiresAt");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addRow("rounded") << now << now.addMSecs(59'600) << qint64(60);
+    QTest::addRow("passed") << now << now.addSecs(-5) << qint64(0);
+    QTest::addRow("no expiry") << now << QDateTime() << qint64(0);
+    QTest::addRow("a day") << now << now.addSecs(24 * 3600) << qint64(24 * 3600);
+    QTest::addRow("decades away") << now << now.addYears(60) << PairingStore::MaxSecondsShown;
+    QTest::addRow("far beyond an int of ms")
+        << now << QDateTime(QDate(9999, 12, 31), QTime(23, 59), Qt::UTC) << PairingStore::MaxSecondsShown;
+}
+
+void TestSignIn::countdownSeconds()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, expiresAt);
+    QFETCH(qint64, seconds);
+    QCOMPARE(PairingStore::secondsBetween(now, expiresAt), seconds);
+}
+
+void TestSignIn::returnLinkMatchesExactly_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("matches");
+    QTest::addRow("with a ticket") << u"mabblevell://auth/apple?ticket=t1"_s << true;
+    QTest::addRow("bare") << u"mabblevell://auth/apple"_s << true;
+    QTest::addRow("with a fragment") << u"mabblevell://auth/apple#x"_s << true;
+    QTest::addRow("longer host") << u"mabblevell://auth/apple.evil/x?ticket=t1"_s << false;
+    QTest::addRow("longer path") << u"mabblevell://auth/apple/evil?ticket=t1"_s << false;
+    QTest::addRow("path with a suffix") << u"mabblevell://auth/applex?ticket=t1"_s << false;
+    QTest::addRow("other host") << u"mabblevell://auth.evil/apple?ticket=t1"_s << false;
+    QTest::addRow("user info") << u"mabblevell://me@auth/apple?ticket=t1"_s << false;
+    QTest::addRow("other scheme") << u"mabblevellx://auth/apple?ticket=t1"_s << false;
+    QTest::addRow("not a URL") << u"mabblevell://auth/apple ticket"_s << false;
+}
+
+void TestSignIn::returnLinkMatchesExactly()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, matches);
+    QCOMPARE(DeepLinkWaiter::linkMatches(link, QString::fromLatin1(BrowserFlows::AppleReturn)), matches);
+    // Delivered: only the exact return link ends the wait.
+    auto waiting = m_root->deepLinks()->wait(QString::fromLatin1(BrowserFlows::AppleReturn), nullptr, 200);
+    deliver(link);
+    const Result<QUrl> got = QCoro::waitFor(std::move(waiting));
+    QCOMPARE(bool(got), matches);
+}
+
 void TestSignIn::pairingCountdown()
 {
     QCOMPARE(formatCountdown(59), u"0:59"_s);
@@ -423,6 +522,47 @@ void TestSignIn::screenModes()
     view->setMode(u"google"_s);
     deliver(m_root->browserFlows()->googleRedirectUri() + u"?error=access_denied"_s);
     QTRY_COMPARE(view->browserMessage(), u"Sign-in cancelled."_s);
+
+    // No browser on this desktop: said at once, the address to copy, and a retry.
+    m_bridge->browserMissing = true;
+    view->setMode(u"home"_s);
+    view->setMode(u"google"_s);
+    QVERIFY2(view->browserUrl().startsWith(m_server->origin().toString() + u"/google/auth?"_s),
+        qPrintable(view->browserUrl()));
+    QVERIFY(view->browserMessage().startsWith(u"No browser could be opened."_s));
+    QVERIFY(!view->browserFailed());
+    view->copyBrowserUrl();
+    QCOMPARE(QGuiApplication::clipboard()->text(), view->browserUrl());
+    const QString firstUrl = view->browserUrl();
+    view->retryBrowser();
+    QVERIFY(!view->browserUrl().isEmpty());
+    QVERIFY(view->browserUrl() != firstUrl); // a fresh attempt
+    m_bridge->browserMissing = false;
+    view->setMode(u"home"_s);
+    QVERIFY(view->browserUrl().isEmpty());
+
+    // While a sign-in runs no other way starts; the token form submits with Return.
+    m_server->delay(u"/api/v1/auth/login"_s, 400, 1);
+    view->submitPassword(u"mika@example.com"_s, u"wrong"_s);
+    QVERIFY(view->busy());
+    for (const char *name : { "qrButton", "googleButton" }) {
+        auto *button = m_window->findChild<QQuickItem *>(QString::fromLatin1(name));
+        QVERIFY(button);
+        QVERIFY(!button->isEnabled());
+    }
+    QTRY_VERIFY(!view->busy());
+    QVERIFY(m_window->findChild<QQuickItem *>(u"qrButton"_s)->isEnabled());
+    view->setMode(u"token"_s);
+    auto *tokenField = m_window->findChild<QQuickItem *>(u"tokenField"_s);
+    QVERIFY(tokenField);
+    QTRY_VERIFY(tokenField->hasActiveFocus());
+    for (const char c : QByteArrayLiteral("expired"))
+        if (c)
+            QTest::keyClick(m_window, c);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_COMPARE(view->error(), u"This token is invalid or has expired. Copy it again in the phone app."_s);
+    QVERIFY(!tokenField->property("text").toString().contains(u'\n'));
+    view->setMode(u"home"_s);
 
     // Pairing that cannot start for a reason other than the network.
     m_server->script(u"/api/v1/auth/device/start"_s, FakeResponse::empty(500), 1);

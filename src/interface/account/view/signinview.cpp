@@ -8,6 +8,7 @@
 #include "interface/i18n/translator.h"
 #include "interface/settings/settingsstore.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
@@ -51,6 +52,12 @@ void SignInView::componentComplete()
             m_reportedAttempt = s.attempt;
             m_root->reports()->capture(u"PairingError"_s, u"device pairing could not start"_s);
         }
+    });
+    connect(m_root->browserFlows(), &BrowserFlows::browserUnavailable, this, [this](const QUrl &url) {
+        if (m_mode != u"google" && m_mode != u"apple")
+            return;
+        m_browserUrl = url.toString(QUrl::FullyEncoded);
+        Q_EMIT changed();
     });
     loadConfig();
 }
@@ -142,6 +149,7 @@ void SignInView::leaveMode()
     }
     ++m_browserAttempt;
     m_browserFailure.reset();
+    m_browserUrl.clear();
     if (m_pairing)
         m_pairing->stop();
     m_error.reset();
@@ -272,11 +280,19 @@ QString SignInView::browserProvider() const
     return m_mode == u"apple" ? u"Apple"_s : u"Google"_s;
 }
 
+void SignInView::copyBrowserUrl() const
+{
+    if (!m_browserUrl.isEmpty())
+        QGuiApplication::clipboard()->setText(m_browserUrl);
+}
+
 QString SignInView::browserMessage() const
 {
     if (!m_browserFailure)
-        return {};
+        return m_browserUrl.isEmpty() ? QString() : text({ u"login.browserNoOpen"_s, {} });
     const Failure &f = *m_browserFailure;
+    if (auto keyring = SessionStore::keyringMessage(f))
+        return text(*keyring);
     if (f.isDeepLink())
         return text({ f.message == u"timeout" ? u"login.browserTimeout"_s : u"login.browserCancelled"_s, {} });
     if (f.isNetwork())
@@ -317,8 +333,18 @@ QString SignInView::pairingMessage() const
         return text({ u"login.qrExpired"_s, {} });
     if (kind == u"denied")
         return text({ u"login.qrDenied"_s, {} });
-    if (kind == u"error")
-        return text({ m_pairing->error() == u"network" ? u"common.network"_s : u"login.qrFailed"_s, {} });
+    if (kind == u"error") {
+        const QString error = m_pairing->error();
+        if (error == u"network")
+            return text({ u"common.network"_s, {} });
+        if (error == u"noKeyring")
+            return text({ u"login.errNoKeyring"_s, {} });
+        if (error == u"keyring")
+            return text({ u"login.errKeyring"_s, {} });
+        if (error == u"signIn")
+            return text({ u"login.errGeneric"_s, {} });
+        return text({ u"login.qrFailed"_s, {} });
+    }
     return {};
 }
 
