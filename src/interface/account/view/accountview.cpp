@@ -45,11 +45,6 @@ QString AccountView::email() const
     return m_root ? m_root->session()->email() : QString();
 }
 
-QString AccountView::versionText() const
-{
-    return u"Mabble Vell v"_s + QString::fromLatin1(Version);
-}
-
 QVariantList AccountView::links() const
 {
     if (!m_root)
