@@ -129,7 +129,7 @@ Rectangle {
                     leftPadding: 10
                     rightPadding: 10
                     hoverEnabled: true
-                    Accessible.name: updateLabel.text
+                    Accessible.name: vm.tr.t(panel.updates.buttonKey)
                     onClicked: panel.updates.press()
                     background: Rectangle {
                         radius: 8
@@ -145,7 +145,6 @@ Rectangle {
                             color: panel.palette.muted
                         }
                         Text {
-                            id: updateLabel
                             anchors.verticalCenter: parent.verticalCenter
                             text: vm.tr.t(panel.updates.buttonKey)
                             color: panel.updates.status === "available" ? panel.palette.text : panel.palette.muted
