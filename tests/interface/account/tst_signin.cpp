@@ -523,6 +523,16 @@ void TestSignIn::screenModes()
     deliver(m_root->browserFlows()->googleRedirectUri() + u"?error=access_denied"_s);
     QTRY_COMPARE(view->browserMessage(), u"Sign-in cancelled."_s);
 
+    // A provider's megabyte of error text reaches the screen cut.
+    view->setMode(u"home"_s);
+    m_server->script(
+        u"/google/token"_s, FakeResponse::json(Json { { "error_description", std::string(1 << 20, 'x') } }, 400), 1);
+    view->setMode(u"google"_s);
+    deliver(browse(m_bridge->opened.last()));
+    QTRY_VERIFY(view->browserFailed());
+    QCOMPARE(view->browserMessage().size(), 200);
+    QVERIFY(view->browserMessage().endsWith(u'…'));
+
     // No browser on this desktop: said at once, the address to copy, and a retry.
     m_bridge->browserMissing = true;
     view->setMode(u"home"_s);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/account/view/signinview.h"
 
+#include "core/boundedtext.h"
 #include "interface/account/browserflows.h"
 #include "interface/account/errorreports.h"
 #include "interface/account/serviceclient.h"
@@ -137,7 +138,7 @@ QString SignInView::text(const Message &message) const
 
 QString SignInView::error() const
 {
-    return m_error ? text(*m_error) : QString();
+    return m_error ? bounded::message(text(*m_error)) : QString();
 }
 
 void SignInView::leaveMode()
@@ -299,8 +300,9 @@ QString SignInView::browserMessage() const
         return text({ u"common.network"_s, {} });
     if (f.text)
         return text(*f.text);
+    // A provider's own words, cut: they come from outside.
     if (!f.message.isEmpty())
-        return f.message;
+        return bounded::message(f.message);
     return text({ u"login.providerFailed"_s, { { u"provider"_s, browserProvider() } } });
 }
 
