@@ -52,6 +52,16 @@ QString SessionStore::email() const
     return stringAt(m_state.user, "email");
 }
 
+QStringList SessionStore::personalTexts() const
+{
+    QStringList texts;
+    for (const Json &user : { m_state.user, cachedUser() })
+        for (const char *field : { "displayName", "email", "name" })
+            if (const QString text = stringAt(user, field); !text.isEmpty() && !texts.contains(text))
+                texts << text;
+    return texts;
+}
+
 void SessionStore::remember(const QString &secret)
 {
     if (!secret.isEmpty())

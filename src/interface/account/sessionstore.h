@@ -53,6 +53,9 @@ public:
     QString userId() const;
     QString displayName() const;
     QString email() const;
+    // The member's name and e-mail address, of the session and of the user cached for the next
+    // start (all that is known while the session boots), for error reports to take out.
+    QStringList personalTexts() const;
 
     QCoro::Task<> boot();
     QCoro::Task<Result<Done>> login(QString email, QString password);

@@ -9,6 +9,7 @@
 #include "interface/account/errorreports.h"
 #include "interface/account/pairing.h"
 #include "interface/account/qrcode.h"
+#include "interface/account/screentrace.h"
 #include "interface/account/sessionstore.h"
 #include "interface/account/view/signinview.h"
 #include "interface/i18n/translator.h"
@@ -70,6 +71,11 @@ private Q_SLOTS:
     void qrRoundTrip();
     void reportsAreScrubbedAndLimited();
     void overlayReportsCarryNoMember();
+    void scrubbing_data();
+    void scrubbing();
+    void noReportCarriesASecret();
+    void offlineReportsWaitOnDisk();
+    void screenTraces();
     void screenModes();
     void screens();
 
@@ -104,7 +110,7 @@ void TestSignIn::init()
     m_server = std::make_unique<fakes::FakeHttpServer>();
     m_service = std::make_unique<FakeService>(*m_server);
     QVERIFY(m_server->start());
-    m_kv = std::make_unique<KeyValueStore>(m_dir.filePath(u"kv%1.sqlite3"_s.arg(++m_run)));
+    m_kv = std::make_unique<KeyValueStore>(m_dir.filePath(u"run%1/kv.sqlite3"_s.arg(++m_run)));
     const Deployment deployment = Deployment::loopback(m_server->origin());
     m_service->googleClientId = deployment.googleClientId;
     m_bridge = std::make_unique<test::AccountBridge>(deployment);
@@ -471,6 +477,170 @@ void TestSignIn::overlayReportsCarryNoMember()
     QVERIFY(event["tags"]["surface"] == Json("overlay"));
     QVERIFY(!event.contains("user"));
     QVERIFY(!overlayBridge.commands.contains(u"session_load"_s));
+}
+
+void TestSignIn::scrubbing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("quoted value with blanks") << uR"x(login {"email":"x","password":"hunter2 with space"} failed)x"_s
+                                              << uR"x(login {"email":"x","password":"[redacted]"} failed)x"_s;
+    QTest::addRow("quote inside the value")
+        << uR"x("refreshToken": "a\"b c")x"_s << uR"x("refreshToken": "[redacted]")x"_s;
+    QTest::addRow("escaped JSON in a message")
+        << uR"x(body: "{\"password\":\"pw with space\"}")x"_s << uR"x(body: "{\"password\":\"[redacted]\"}")x"_s;
+    QTest::addRow("single quotes") << u"secret='s3 cr3t'"_s << u"secret='[redacted]'"_s;
+    QTest::addRow("bare value") << u"password=hunter2&next=1"_s << u"password=[redacted]&next=1"_s;
+    QTest::addRow("access token in a query")
+        << u"GET /x?access_token=abc&page=2"_s << u"GET /x?access_token=[redacted]&page=2"_s;
+    QTest::addRow("signature and key") << u"https://h/p?X-Amz-Signature=0a1b&apikey=k1&lang=en"_s
+                                       << u"https://h/p?X-Amz-Signature=[redacted]&apikey=[redacted]&lang=en"_s;
+    QTest::addRow("token in a fragment") << u"cb#id_token=short"_s << u"cb#id_token=[redacted]"_s;
+    QTest::addRow("opaque value of any name") << u"/cb?t=a1b2c3d4e5f6g7h8"_s << u"/cb?t=[redacted]"_s;
+    QTest::addRow("code and state") << u"?code=4%2F0Ad&state=xyz"_s << u"?code=[redacted]&state=[redacted]"_s;
+    QTest::addRow("plain query stays") << u"/search?q=love&page=2"_s << u"/search?q=love&page=2"_s;
+    QTest::addRow("bearer") << u"Authorization: Bearer abc.def"_s << u"Authorization: Bearer [token]"_s;
+    QTest::addRow("address") << u"for kim@example.org"_s << u"for [email]"_s;
+}
+
+void TestSignIn::scrubbing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(scrubText(text), expected);
+}
+
+// Every kind of envelope (failure, breadcrumb, trace, one kept offline) reaches the ingest, and none
+// holds anything secret the session knew.
+void TestSignIn::noReportCarriesASecret()
+{
+    // While the session boots, the name and address of the cached user are all it knows.
+    m_kv->set(u"vell.user"_s, u"{\"id\":\"u-demo-1\",\"displayName\":\"Mika Sato\",\"email\":\"mika@example.com\"}"_s);
+    ErrorReporter *reports = m_root->reports();
+    QVERIFY(reports->capture(u"BootError"_s, u"while booting: Mika Sato"_s));
+
+    SessionStore *session = m_root->session();
+    QVERIFY(QCoro::waitFor(session->loginWithToken(QString::fromLatin1(FakeService::DemoUploadToken))));
+    const QString access = QCoro::waitFor(session->accessToken()).value();
+    const QString refresh = *m_bridge->keychain;
+    const QString password = u"hunter2 with space"_s;
+    const QString leak = uR"x({"password":"%1","refreshToken":"%2"} GET /x?access_token=%3&u=%4)x"_s.arg(
+        password, refresh, access, QString::fromLatin1(FakeService::DemoUploadToken));
+    reports->addBreadcrumb(u"http"_s, leak);
+    QVERIFY(reports->capture(u"TypeError"_s, leak));
+    Trace trace { u"screen "_s + leak, u"navigation"_s, 1000, 2000, { { u"ui.render"_s, leak, 1000, 2000 } } };
+    QVERIFY(reports->trace(trace));
+    // One made offline, sent once the ingest answers.
+    reports->retryMs = 100;
+    m_bridge->offline = true;
+    QVERIFY(reports->capture(u"OfflineError"_s, leak + u" offline"_s));
+    QTRY_VERIFY(!QDir(reports->spool()).entryList({ u"*.envelope"_s }).isEmpty());
+    m_bridge->offline = false;
+    QTRY_COMPARE_WITH_TIMEOUT(reports->queued(), 0, 5000);
+
+    QStringList kinds;
+    for (const FakeService::Envelope &e : m_service->envelopes()) {
+        kinds << fromStd(e.items.at(1).value("type", "event"));
+        for (const QString &secret : { access, refresh, QString::fromLatin1(FakeService::DemoUploadToken), password,
+                 u"hunter2"_s, u"with space"_s, u"mika@example.com"_s, u"Mika Sato"_s })
+            QVERIFY2(!e.body.contains(secret.toUtf8()), qPrintable(secret + u" in "_s + QString::fromUtf8(e.body)));
+    }
+    QVERIFY(m_service->envelopes().size() >= 4);
+    QVERIFY(kinds.contains(u"transaction"_s));
+    QVERIFY(kinds.contains(u"event"_s));
+}
+
+// Reports that could not go wait on disk, owner-only and at most the queue's limit, and go
+// out after a restart once the ingest answers.
+void TestSignIn::offlineReportsWaitOnDisk()
+{
+    const QString spool = m_dir.filePath(u"spool%1"_s.arg(m_run));
+    const QString dsn = m_root->deployment().errorReportDsn;
+    qint64 now = 0;
+    {
+        m_bridge->offline = true;
+        ErrorReporter offline(m_bridge.get(), dsn, { u"main"_s, u"desktop"_s, u"linux"_s });
+        offline.setClock([&now] { return now; });
+        offline.setSpool(spool);
+        for (int i = 0; i < ErrorReporter::QueueLimit + 5; ++i) {
+            now += ErrorReporter::RefillMs; // past the rate limit
+            QVERIFY(offline.capture(u"Error"_s, u"failure %1 Bearer secret-token-%1"_s.arg(i)));
+        }
+        QCOMPARE(offline.queued(), ErrorReporter::QueueLimit);
+    }
+    QDir dir(spool);
+    QCOMPARE(QFileInfo(spool).permissions() & 0x0077, QFileDevice::Permissions());
+    const QStringList files = dir.entryList({ u"*.envelope"_s }, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), ErrorReporter::QueueLimit);
+    for (const QString &name : files) {
+        const QFileInfo info(dir.filePath(name));
+        QCOMPARE(info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile file(info.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secret-token"));
+    }
+    // The oldest went first.
+    QFile newest(dir.filePath(files.last()));
+    QVERIFY(newest.open(QIODevice::ReadOnly));
+    QVERIFY(newest.readAll().contains("failure 24"));
+
+    // Started again with the ingest there: all of them go, and the folder empties.
+    m_bridge->offline = false;
+    const auto before = m_service->envelopes().size();
+    ErrorReporter online(m_bridge.get(), dsn, { u"main"_s, u"desktop"_s, u"linux"_s });
+    online.setSpool(spool);
+    QCOMPARE(online.queued(), ErrorReporter::QueueLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(online.queued(), 0, 10000);
+    QCOMPARE(m_service->envelopes().size() - before, ErrorReporter::QueueLimit);
+    QVERIFY(dir.entryList({ u"*.envelope"_s }, QDir::Files).isEmpty());
+}
+
+void TestSignIn::screenTraces()
+{
+    ErrorReporter *reports = m_root->reports();
+    qint64 now = 5000;
+    ScreenTrace trace(reports, 1000);
+    trace.setClock([&now] { return now; });
+    trace.screenShown(u"splash"_s);
+    trace.frameDrawn(); // the splash drawn: not started yet
+    now = 5400;
+    trace.screenShown(u"signIn"_s);
+    now = 5450;
+    trace.frameDrawn();
+    trace.frameDrawn(); // one start only
+    now = 9000;
+    trace.screenShown(u"frame"_s);
+    now = 9100;
+    trace.frameDrawn();
+    QTRY_COMPARE(m_service->envelopes().size(), 2);
+
+    const Json &start = m_service->envelopes().at(0).items.at(1);
+    QVERIFY(start["type"] == Json("transaction"));
+    QVERIFY(start["transaction"] == Json("window start"));
+    QCOMPARE(start["start_timestamp"].get<double>(), 1.0);
+    QCOMPARE(start["timestamp"].get<double>(), 5.45);
+    QStringList spans;
+    for (const Json &span : start["spans"])
+        spans << fromStd(span["description"].get<std::string>()) + u' '
+                + QString::number(span["timestamp"].get<double>() - span["start_timestamp"].get<double>(), 'f', 2);
+    QCOMPARE(spans, (QStringList { u"process start 4.00"_s, u"splash 0.40"_s, u"signIn 0.05"_s }));
+    QVERIFY(start["contexts"]["trace"]["trace_id"].get<std::string>().size() == 32);
+
+    const Json &change = m_service->envelopes().at(1).items.at(1);
+    QVERIFY(change["transaction"] == Json("screen frame"));
+    QCOMPARE(change["timestamp"].get<double>() - change["start_timestamp"].get<double>(), 0.1);
+    QCOMPARE(qsizetype(change["spans"].size()), qsizetype(1));
+
+    // A real window: its start is traced up to the sign-in screen's first frame.
+    makeWindow(u"en"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_service->envelopes().cbegin(), m_service->envelopes().cend(),
+                                 [](const FakeService::Envelope &e) {
+                                     const Json &t = e.items.at(1);
+                                     return t.value("transaction", "") == "window start" && t["spans"].size() >= 3
+                                         && t["spans"].back()["description"] == Json("signIn");
+                                 }),
+        5000);
 }
 
 void TestSignIn::makeWindow(const QString &lang)
