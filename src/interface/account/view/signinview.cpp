@@ -177,9 +177,8 @@ QCoro::Task<> SignInView::loadConfig()
     if (!self)
         co_return;
     const Json &value = config ? config.value() : Json(nullptr);
-    // Only an explicit true offers the button; any failure hides it.
-    m_appleOffered = value.is_object() && value.contains("vell") && value["vell"].is_object()
-        && value["vell"].contains("appleSignIn") && value["vell"]["appleSignIn"] == Json(true);
+    // Any failure hides the button.
+    m_appleOffered = ServiceClient::appleSignInOffered(value);
     Q_EMIT changed();
 }
 
