@@ -13,6 +13,8 @@
 #include "interface/storage/keyvaluestore.h"
 #include "interface/updates/updatestore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlError>
@@ -59,9 +61,12 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     // Only an id goes with a report; the member's name and address are taken out of its texts.
     m_reports->setPersonal([this] { return m_session->personalTexts(); });
     // Reports that could not be sent wait beside the program's other data, one folder per window.
-    if (store)
-        m_reports->setSpool(
-            QFileInfo(store->path()).absolutePath() + u"/reports/"_s + (overlayMode ? u"overlay"_s : u"main"_s));
+    if (store) {
+        const QString reports = QFileInfo(store->path()).absolutePath() + u"/reports"_s;
+        if (QDir().mkpath(reports))
+            QFile::setPermissions(reports, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_reports->setSpool(reports + (overlayMode ? u"/overlay"_s : u"/main"_s));
+    }
     m_trace = new ScreenTrace(m_reports, processStartMs(), this);
     const auto screen = [this] {
         if (m_overlayMode)
