@@ -219,9 +219,10 @@ QCoro::Task<> CardActionsModel::runSave(CardRequest request)
     }
     const CardReply &r = reply.value();
     if (r.duplicate)
-        view->notices()->show(t->t(u"tip.duplicate"_s, { { u"deck"_s, r.deckTitle }, { u"front"_s, front } }));
+        view->notices()->show(t->t(
+            u"tip.duplicate"_s, { { u"deck"_s, bounded::name(r.deckTitle) }, { u"front"_s, bounded::name(front) } }));
     else
-        view->notices()->show(t->t(u"tip.saved"_s, { { u"deck"_s, r.deckTitle } }));
+        view->notices()->show(t->t(u"tip.saved"_s, { { u"deck"_s, bounded::name(r.deckTitle) } }));
     if (self && toNewDeck)
         self->setNewTitle({});
 }

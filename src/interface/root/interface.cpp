@@ -78,6 +78,10 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     connect(m_session, &SessionStore::changed, m_trace, [this, screen] { m_trace->screenShown(screen()); });
     m_reports->setSecretCheck([this](QStringView word) { return m_session->isSecret(word); });
     connect(m_session, &SessionStore::userIdChanged, m_reports, &ErrorReporter::setUser);
+    // The member sees a failed check or installation on the version line; the reason is reported.
+    if (m_updates)
+        connect(m_updates, &UpdateStore::failed, m_reports,
+            [this](const QString &error) { m_reports->capture(u"UpdateError"_s, error, u"warning"_s); });
     connect(m_session, &SessionStore::problem, m_reports,
         [this](const QString &where, const QString &message) { m_reports->capture(where, message); });
 }
