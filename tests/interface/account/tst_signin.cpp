@@ -18,6 +18,7 @@
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/storage/keyvaluestore.h"
+#include "interface/updates/updatestore.h"
 #include "interface/window/qmlplugins.h"
 #ifdef HAVE_VELL_ASSETS
 #include "interface/assets/fonts.h"
@@ -797,6 +798,18 @@ void TestSignIn::screens()
         m_root->settings()->set(u"uiLang"_s, lang);
         main->togglePanel(u"account"_s);
         QTRY_VERIFY(m_server->paths().count(u"/api/v1/users/me"_s) >= 1);
+        // The version line: the build's version, and the update button inside the desktop program
+        // (a closed panel's items may linger until deleted: the shown ones are looked for).
+        const auto shown = [this](const QString &name) -> QQuickItem * {
+            for (QQuickItem *item : m_window->findChildren<QQuickItem *>(name))
+                if (item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        QTRY_VERIFY(shown(u"versionLine"_s) && shown(u"updateButton"_s));
+        QCOMPARE(
+            shown(u"versionLine"_s)->property("text").toString(), u"Mabble Vell v"_s + QStringLiteral(VELL_VERSION));
+        QCOMPARE(shown(u"updateButton"_s)->isEnabled(), m_root->updates()->buttonEnabled());
         grab(u"account-%1"_s.arg(lang));
         main->closePanel();
     }
