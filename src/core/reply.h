@@ -7,6 +7,9 @@ namespace vell {
 
 // The answer to one command: a JSON value, or one plain error text. Failures are values.
 struct Reply {
+    // How the credential-store commands begin their error when the system has no store at all.
+    static constexpr auto NoCredentialStore = "no credential store";
+
     Json value;
     QString error;
     bool ok = true;

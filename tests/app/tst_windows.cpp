@@ -152,7 +152,11 @@ public:
     RecordingBridge()
         : vell::PreviewBridge(vell::Deployment::production())
     { }
-    void openExternal(const QUrl &url) override { opened << url.toString(); }
+    bool openExternal(const QUrl &url) override
+    {
+        opened << url.toString();
+        return true;
+    }
     QStringList opened;
 };
 

@@ -61,7 +61,11 @@ public:
         response.networkError = QStringLiteral("no network in this test");
         co_return response;
     }
-    void openExternal(const QUrl &url) override { opened.append(url); }
+    bool openExternal(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
 
     QStringList commandNames() const
     {

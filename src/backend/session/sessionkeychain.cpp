@@ -39,7 +39,11 @@ QCoro::Task<void> run(QKeychain::Job *job)
 QString errorText(const QKeychain::Job &job)
 {
     const QString text = job.errorString();
-    return text.isEmpty() ? u"credential store error %1"_s.arg(int(job.error())) : text;
+    const QString described = text.isEmpty() ? u"credential store error %1"_s.arg(int(job.error())) : text;
+    // No secret service on the bus is its own case: the member has to install or start one.
+    if (job.error() == QKeychain::NoBackendAvailable || text.contains(u"org.freedesktop.secrets"_s))
+        return QString::fromLatin1(Reply::NoCredentialStore) + u": "_s + described;
+    return described;
 }
 
 } // namespace

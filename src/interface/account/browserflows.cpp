@@ -93,7 +93,8 @@ QCoro::Task<Result<AuthResult>> BrowserFlows::google(std::shared_ptr<CancelSigna
 
     // Wait first, so a browser that answers at once is not missed.
     auto waiting = m_links->wait(googleRedirectUri(), cancel, linkTimeoutMs);
-    m_bridge->openExternal(googleAuthUrl(pkce, state));
+    if (const QUrl page = googleAuthUrl(pkce, state); !m_bridge->openExternal(page))
+        Q_EMIT browserUnavailable(page);
     const Result<QUrl> link = co_await std::move(waiting);
     if (!self)
         co_return Failure::deepLink(u"aborted"_s);
@@ -138,7 +139,8 @@ QCoro::Task<Result<AuthResult>> BrowserFlows::apple(std::shared_ptr<CancelSignal
     const PkcePair pkce = PkcePair::make();
     QPointer<BrowserFlows> self(this);
     auto waiting = m_links->wait(QString::fromLatin1(AppleReturn), cancel, linkTimeoutMs);
-    m_bridge->openExternal(m_service->appleStartUrl(pkce.challenge));
+    if (const QUrl page = m_service->appleStartUrl(pkce.challenge); !m_bridge->openExternal(page))
+        Q_EMIT browserUnavailable(page);
     const Result<QUrl> link = co_await std::move(waiting);
     if (!self)
         co_return Failure::deepLink(u"aborted"_s);

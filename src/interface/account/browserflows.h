@@ -39,6 +39,11 @@ public:
     // Deep-link time-out (tests shorten it).
     int linkTimeoutMs = DeepLinkWaiter::TimeoutMs;
 
+Q_SIGNALS:
+    // Nothing could open the sign-in page; the flow goes on waiting in case the member opens
+    // `url` in a browser by hand.
+    void browserUnavailable(const QUrl &url);
+
 private:
     ServiceClient *m_service;
     Bridge *m_bridge;

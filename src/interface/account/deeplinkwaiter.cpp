@@ -16,12 +16,22 @@ DeepLinkWaiter::DeepLinkWaiter(Bridge *bridge, QObject *parent)
     , m_bridge(bridge)
 { }
 
+bool DeepLinkWaiter::linkMatches(const QString &url, const QString &expected)
+{
+    const QUrl got(url, QUrl::StrictMode);
+    const QUrl want(expected, QUrl::StrictMode);
+    if (!got.isValid() || !want.isValid())
+        return false;
+    const auto bare = QUrl::RemoveQuery | QUrl::RemoveFragment;
+    return got.adjusted(bare) == want.adjusted(bare);
+}
+
 void DeepLinkWaiter::deliver(const QStringList &urls)
 {
     for (const QString &url : urls) {
         const auto pending = m_pending; // finishing one changes the list
         for (const auto &p : pending)
-            if (url.startsWith(p->prefix))
+            if (linkMatches(url, p->prefix))
                 finish(p, QUrl(url));
     }
 }
@@ -70,7 +80,8 @@ QCoro::Task<Result<QUrl>> DeepLinkWaiter::wait(QString prefix, std::shared_ptr<C
             co_return Failure::deepLink(u"aborted"_s);
     }
     disconnect(onCancel);
-    co_return *pending->outcome;
+    Result<QUrl> outcome = *pending->outcome; // a copy: co_return moves from an lvalue it is given
+    co_return outcome;
 }
 
 } // namespace vell

@@ -45,7 +45,11 @@ public:
 
     explicit DeepLinkWaiter(Bridge *bridge, QObject *parent = nullptr);
 
-    // The first deep link that begins with `prefix`; a DeepLink failure "timeout" after
+    // Whether `url` is the return link `expected`: the same scheme, host and path exactly,
+    // with any query or fragment.
+    static bool linkMatches(const QString &url, const QString &expected);
+
+    // The first deep link that is `prefix` (see linkMatches); a DeepLink failure "timeout" after
     // `timeoutMs`, or "aborted" when `cancel` fires.
     QCoro::Task<Result<QUrl>> wait(QString prefix, std::shared_ptr<CancelSignal> cancel, int timeoutMs = TimeoutMs);
 

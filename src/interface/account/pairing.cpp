@@ -20,9 +20,9 @@ QString formatPairingCode(const QString &code)
     return code.left(4) + u'-' + code.mid(4);
 }
 
-QString formatCountdown(int seconds)
+QString formatCountdown(qint64 seconds)
 {
-    seconds = std::max(0, seconds);
+    seconds = std::max<qint64>(0, seconds);
     return u"%1:%2"_s.arg(seconds / 60).arg(seconds % 60, 2, 10, QChar(u'0'));
 }
 
@@ -111,6 +111,16 @@ QCoro::Task<> PairingStore::run(quint64 attempt)
     m_pollTimer.start(pollMs);
 }
 
+qint64 PairingStore::secondsBetween(const QDateTime &now, const QDateTime &expiresAt)
+{
+    if (!expiresAt.isValid() || !now.isValid())
+        return 0;
+    const qint64 ms = now.msecsTo(expiresAt);
+    if (ms <= 0)
+        return 0;
+    return std::min(MaxSecondsShown, (ms + 500) / 1000);
+}
+
 void PairingStore::tick()
 {
     if (m_state.kind != u"waiting") {
@@ -118,8 +128,7 @@ void PairingStore::tick()
         return;
     }
     State next = m_state;
-    const double left = m_state.expiresAt.isValid() ? double(m_now().msecsTo(m_state.expiresAt)) / 1000.0 : 0;
-    next.secondsLeft = int(std::max(0.0, std::round(left)));
+    next.secondsLeft = secondsBetween(m_now(), m_state.expiresAt);
     // Only what is shown changes: polling goes on until the service says how it ended.
     if (next.secondsLeft == 0) {
         next.kind = u"expired"_s;
@@ -136,8 +145,20 @@ QCoro::Task<> PairingStore::poll(quint64 attempt)
         co_return;
     if (reply && reply.value().is_object() && reply.value().contains("accessToken")) {
         m_countdown.stop();
-        if (auto auth = AuthResult::fromJson(reply.value()))
-            co_await m_session->adopt(std::move(*auth));
+        // Allowed on the phone, but the session must still be kept here; if not, say why.
+        State failed = m_state;
+        failed.kind = u"error"_s;
+        failed.error = u"signIn"_s;
+        if (auto auth = AuthResult::fromJson(reply.value())) {
+            const Result<Done> adopted = co_await m_session->adopt(std::move(*auth));
+            if (!self || attempt != m_state.attempt || adopted)
+                co_return;
+            if (const auto code = adopted.failure().code; code == SessionStore::NoKeyring)
+                failed.error = u"noKeyring"_s;
+            else if (code == SessionStore::KeyringRefused)
+                failed.error = u"keyring"_s;
+        }
+        replace(failed);
         co_return;
     }
     if (!reply && reply.failure().isService(403)) {

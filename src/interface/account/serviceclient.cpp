@@ -2,9 +2,12 @@
 #include "interface/account/serviceclient.h"
 
 #include "core/httpclient.h"
+#include "core/boundedtext.h"
 #include "interface/bridge/bridge.h"
 
 #include <QUrlQuery>
+
+#include <cmath>
 
 namespace vell {
 
@@ -45,25 +48,36 @@ QCoro::Task<Result<Json>> ServiceClient::send(
         co_return Failure::other(response.networkError); // the service's fault: trying again sends the same
     if (response.failed())
         co_return Failure::network(response.networkError);
+    co_return readReply(response.status, response.body);
+}
 
+Result<Json> ServiceClient::readReply(int status, const QByteArray &body)
+{
     Json parsed = nullptr;
-    if (!response.body.isEmpty()) {
-        parsed = parseJson(response.body);
+    if (!body.isEmpty()) {
+        parsed = parseJson(body, jsonlimits::answer);
         if (parsed.is_discarded())
             parsed = nullptr; // a proxy's HTML page is no body at all
     }
-    if (response.status < 200 || response.status > 299) {
+    if (status < 200 || status > 299) {
         std::optional<QString> code;
         if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_string())
-            code = fromStd(parsed["error"].get<std::string>());
-        QString message = stringAt(parsed, "message");
+            code = bounded::message(fromStd(parsed["error"].get<std::string>()));
+        QString message = bounded::message(stringAt(parsed, "message"));
         if (message.isEmpty())
             message = code.value_or(QString());
         if (message.isEmpty())
-            message = u"HTTP %1"_s.arg(response.status);
-        co_return Failure::service(response.status, message, code, parsed);
+            message = u"HTTP %1"_s.arg(status);
+        return Failure::service(status, message, code, parsed);
     }
-    co_return parsed;
+    return parsed;
+}
+
+bool ServiceClient::appleSignInOffered(const Json &config)
+{
+    // Only an explicit true offers the button.
+    return config.is_object() && config.contains("vell") && config["vell"].is_object()
+        && config["vell"].contains("appleSignIn") && config["vell"]["appleSignIn"] == Json(true);
 }
 
 QCoro::Task<Result<AuthResult>> ServiceClient::grant(QString path, Json body)
@@ -184,12 +198,14 @@ std::optional<double> ServiceClient::tokenSecondsLeft(const QString &token, qint
     const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return 0.0;
-    const Json claims = parseJson(*decoded);
+    const Json claims = parseJson(*decoded, jsonlimits::answer);
     if (claims.is_discarded())
         return 0.0;
     if (!claims.is_object() || !claims.contains("exp") || !claims["exp"].is_number())
         return std::nullopt;
-    return std::max(0.0, claims["exp"].get<double>() - double(nowMs) / 1000.0);
+    const double left = claims["exp"].get<double>() - double(nowMs) / 1000.0;
+    // An expiry beyond any clock is no expiry to trust: the token is renewed.
+    return std::isfinite(left) ? std::max(0.0, left) : 0.0;
 }
 
 } // namespace vell

@@ -34,6 +34,12 @@ public:
     // Every call gives up after this long without an answer and reports a network error.
     static constexpr int RequestTimeoutMs = 30000;
 
+    // A reply's status and body as the calls give them: the parsed body (null when empty or not
+    // JSON), or a service failure with the body's `error` and `message`, both cut to a sane length.
+    static Result<Json> readReply(int status, const QByteArray &body);
+    // Whether the service's configuration offers Apple sign-in.
+    static bool appleSignInOffered(const Json &config);
+
     ServiceClient(Bridge *bridge, QUrl origin, QObject *parent = nullptr);
 
     QUrl origin() const { return m_origin; }

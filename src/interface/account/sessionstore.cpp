@@ -52,6 +52,16 @@ QString SessionStore::email() const
     return stringAt(m_state.user, "email");
 }
 
+QStringList SessionStore::personalTexts() const
+{
+    QStringList texts;
+    for (const Json &user : { m_state.user, cachedUser() })
+        for (const char *field : { "displayName", "email", "name" })
+            if (const QString text = stringAt(user, field); !text.isEmpty() && !texts.contains(text))
+                texts << text;
+    return texts;
+}
+
 void SessionStore::remember(const QString &secret)
 {
     if (!secret.isEmpty())
@@ -88,8 +98,9 @@ Json SessionStore::cachedUser() const
 QCoro::Task<> SessionStore::boot()
 {
     QPointer<SessionStore> self(this);
+    const quint64 generation = m_generation;
     const Reply stored = co_await m_bridge->loadRefreshToken();
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     const bool hasToken = stored.ok && stored.value.is_string() && !stored.value.get<std::string>().empty();
     if (!hasToken) {
@@ -97,7 +108,8 @@ QCoro::Task<> SessionStore::boot()
         co_return;
     }
     const Result<QString> refreshed = co_await refreshOnce();
-    if (!self || refreshed)
+    // A sign-out or a sign-in while this ran has decided the session already.
+    if (!self || refreshed || generation != m_generation)
         co_return;
     const Failure &failure = refreshed.failure();
     const Json cached = cachedUser();
@@ -112,8 +124,9 @@ QCoro::Task<> SessionStore::boot()
 QCoro::Task<Result<Done>> SessionStore::login(QString email, QString password)
 {
     QPointer<SessionStore> self(this);
+    const quint64 generation = m_generation;
     Result<AuthResult> granted = co_await m_service->login(email.trimmed(), password);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return Failure::other(u"session closed"_s);
     if (!granted)
         co_return granted.failure();
@@ -126,8 +139,9 @@ QCoro::Task<Result<Done>> SessionStore::loginWithToken(QString uploadToken)
     // An upload token copied from the phone app is a refresh token.
     QPointer<SessionStore> self(this);
     remember(uploadToken.trimmed());
+    const quint64 generation = m_generation;
     Result<AuthResult> granted = co_await m_service->refresh(uploadToken.trimmed());
-    if (!self)
+    if (!self || generation != m_generation)
         co_return Failure::other(u"session closed"_s);
     if (!granted)
         co_return granted.failure();
@@ -137,17 +151,41 @@ QCoro::Task<Result<Done>> SessionStore::loginWithToken(QString uploadToken)
 
 QCoro::Task<Result<Done>> SessionStore::adopt(AuthResult auth)
 {
+    // A new sign-in: whatever the earlier session still has under way is void from here.
+    Result<Done> adopted = co_await keep(std::move(auth), newGeneration());
+    co_return adopted;
+}
+
+quint64 SessionStore::newGeneration()
+{
+    m_flight.reset();
+    m_accessToken.reset();
+    return ++m_generation;
+}
+
+QCoro::Task<Result<Done>> SessionStore::keep(AuthResult auth, quint64 generation)
+{
     QPointer<SessionStore> self(this);
-    m_accessToken = auth.accessToken;
     remember(auth.accessToken);
     remember(auth.refreshToken);
+    if (generation != m_generation)
+        co_return Failure::other(u"session closed"_s);
     const Reply saved = co_await m_bridge->saveRefreshToken(auth.refreshToken);
     if (!self)
         co_return Failure::other(u"session closed"_s);
+    if (generation != m_generation) {
+        // Signed out while the token was being written: take it out again.
+        if (m_state.status == u"signedOut")
+            co_await m_bridge->clearRefreshToken();
+        co_return Failure::other(u"session closed"_s);
+    }
     if (!saved.ok) {
         Q_EMIT problem(u"CredentialStoreError"_s, u"session_save: "_s + saved.error);
-        co_return Failure::other(saved.error);
+        Failure refused = Failure::other(saved.error);
+        refused.code = saved.error.startsWith(QLatin1String(Reply::NoCredentialStore)) ? NoKeyring : KeyringRefused;
+        co_return refused;
     }
+    m_accessToken = auth.accessToken;
     if (m_store)
         m_store->set(QString::fromLatin1(UserKey), dumpJsonQ(auth.user));
     replace({ u"signedIn"_s, auth.user, false });
@@ -161,11 +199,11 @@ void SessionStore::logout()
 
 QCoro::Task<> SessionStore::signOutLocally()
 {
-    m_accessToken.reset();
+    const quint64 generation = newGeneration();
     QPointer<SessionStore> self(this);
     // The service is not told; a failure to forget the token is not the member's problem.
     co_await m_bridge->clearRefreshToken();
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     if (m_store)
         m_store->remove(QString::fromLatin1(UserKey));
@@ -175,10 +213,11 @@ QCoro::Task<> SessionStore::signOutLocally()
 QCoro::Task<Result<QString>> SessionStore::accessToken()
 {
     if (m_accessToken && ServiceClient::tokenSecondsLeft(*m_accessToken, m_nowMs()).value_or(0) > MinimumSecondsLeft)
-        co_return *m_accessToken;
+        co_return QString(*m_accessToken); // a copy: an lvalue given to co_return is moved from
     QPointer<SessionStore> self(this);
+    const quint64 generation = m_generation;
     Result<QString> refreshed = co_await refreshOnce();
-    if (self && !refreshed && refreshed.failure().isService(401))
+    if (self && generation == m_generation && !refreshed && refreshed.failure().isService(401))
         co_await signOutLocally();
     co_return refreshed;
 }
@@ -213,8 +252,9 @@ QCoro::Task<Result<QString>> SessionStore::refreshOnce()
 QCoro::Task<Result<QString>> SessionStore::runRefresh()
 {
     QPointer<SessionStore> self(this);
+    const quint64 generation = m_generation;
     const Reply stored = co_await m_bridge->loadRefreshToken();
-    if (!self)
+    if (!self || generation != m_generation)
         co_return Failure::other(u"session closed"_s);
     if (!stored.ok) {
         Q_EMIT problem(u"CredentialStoreError"_s, u"session_load: "_s + stored.error);
@@ -223,7 +263,7 @@ QCoro::Task<Result<QString>> SessionStore::runRefresh()
     if (!stored.value.is_string() || stored.value.get<std::string>().empty())
         co_return Failure::service(401, u"no session"_s);
     Result<AuthResult> granted = co_await m_service->refresh(fromStd(stored.value.get<std::string>()));
-    if (!self)
+    if (!self || generation != m_generation)
         co_return Failure::other(u"session closed"_s);
     if (!granted) {
         if (granted.failure().isService() && granted.failure().status >= 500)
@@ -231,14 +271,25 @@ QCoro::Task<Result<QString>> SessionStore::runRefresh()
         co_return granted.failure();
     }
     const QString access = granted.value().accessToken;
-    const Result<Done> adopted = co_await adopt(std::move(granted.value()));
+    const Result<Done> adopted = co_await keep(std::move(granted.value()), generation);
     if (!adopted)
         co_return adopted.failure();
     co_return access;
 }
 
+std::optional<Message> SessionStore::keyringMessage(const Failure &failure)
+{
+    if (failure.code == NoKeyring)
+        return Message { u"login.errNoKeyring"_s, {} };
+    if (failure.code == KeyringRefused)
+        return Message { u"login.errKeyring"_s, {} };
+    return std::nullopt;
+}
+
 Message SessionStore::passwordMessage(const Failure &failure)
 {
+    if (auto keyring = keyringMessage(failure))
+        return *keyring;
     if (failure.isNetwork())
         return { u"login.errNetwork"_s, {} };
     if (!failure.isService())
@@ -259,6 +310,8 @@ Message SessionStore::passwordMessage(const Failure &failure)
 
 Message SessionStore::tokenMessage(const Failure &failure)
 {
+    if (auto keyring = keyringMessage(failure))
+        return *keyring;
     if (failure.isNetwork())
         return { u"login.errNetwork"_s, {} };
     if (failure.isService(401))

@@ -37,6 +37,10 @@ public:
     };
 
     static constexpr auto UserKey = "vell.user";
+    // Failure codes of a session that could not be kept: no credential store on this system,
+    // or one that refused (locked, denied).
+    static inline const QString NoKeyring = QStringLiteral("noKeyring");
+    static inline const QString KeyringRefused = QStringLiteral("keyringRefused");
     // A held access token is used while more than this is left on it.
     static constexpr double MinimumSecondsLeft = 60;
 
@@ -49,6 +53,9 @@ public:
     QString userId() const;
     QString displayName() const;
     QString email() const;
+    // The member's name and e-mail address, of the session and of the user cached for the next
+    // start (all that is known while the session boots), for error reports to take out.
+    QStringList personalTexts() const;
 
     QCoro::Task<> boot();
     QCoro::Task<Result<Done>> login(QString email, QString password);
@@ -59,6 +66,8 @@ public:
 
     static Message passwordMessage(const Failure &failure);
     static Message tokenMessage(const Failure &failure);
+    // The text for a session the credential store could not keep, if that is what failed.
+    static std::optional<Message> keyringMessage(const Failure &failure);
 
     // Whether `word` is a token this session has handled (kept as digests only), so that
     // error reports can take it out.
@@ -79,6 +88,10 @@ private:
     QCoro::Task<Result<QString>> refreshOnce();
     QCoro::Task<Result<QString>> runRefresh();
     QCoro::Task<> signOutLocally();
+    // Stores a granted session if no sign-out or other sign-in came since `generation` began.
+    QCoro::Task<Result<Done>> keep(AuthResult auth, quint64 generation);
+    // Voids every reply still due to the session so far; the new generation's number.
+    quint64 newGeneration();
     void replace(State next);
     Json cachedUser() const;
 
@@ -92,6 +105,7 @@ private:
     void remember(const QString &secret);
     QSet<QByteArray> m_secretDigests;
     Flight m_flight; // the one refresh under way, shared by every caller
+    quint64 m_generation = 0; // one per session: bumped by each sign-in and sign-out
     std::function<qint64()> m_nowMs;
 };
 

@@ -50,7 +50,8 @@ public:
     virtual QCoro::Task<Reply> clearRefreshToken();
 
     // Opens a URL in the system's default handler.
-    virtual void openExternal(const QUrl &url) = 0;
+    // False when nothing could open it (no browser on this desktop).
+    virtual bool openExternal(const QUrl &url) = 0;
 
     // URLs the process was launched with (deep links), if any.
     virtual QStringList launchUrls() const { return {}; }

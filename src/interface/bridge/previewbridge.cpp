@@ -48,9 +48,9 @@ QCoro::Task<FetchResponse> PreviewBridge::shellFetch(FetchRequest request)
     co_return co_await m_http.fetch(std::move(request));
 }
 
-void PreviewBridge::openExternal(const QUrl &url)
+bool PreviewBridge::openExternal(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace vell

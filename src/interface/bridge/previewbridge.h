@@ -24,7 +24,7 @@ public:
     void emitAll(const QString &event, const Json &payload) override;
     void emitTo(const QString &label, const QString &event, const Json &payload) override;
     QCoro::Task<FetchResponse> shellFetch(FetchRequest request) override;
-    void openExternal(const QUrl &url) override;
+    bool openExternal(const QUrl &url) override;
 
     static QString rejectionText(const QString &command);
 

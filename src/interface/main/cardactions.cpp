@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/cardactions.h"
 
+#include "core/boundedtext.h"
 #include "interface/i18n/translator.h"
 #include "interface/learn/tips/tipstore.h"
 #include "interface/main/mainview.h"
@@ -133,7 +134,7 @@ QList<QPair<QString, QString>> CardActionsModel::options() const
         for (const Deck &deck : *decks)
             list.append({ deck.id,
                 t->t(u"tip.deckOption"_s,
-                    { { u"title"_s, deck.title }, { u"n"_s, t->formatNumber(deck.cardCount) } }) });
+                    { { u"title"_s, bounded::name(deck.title) }, { u"n"_s, t->formatNumber(deck.cardCount) } }) });
     list.append({ cards::NewDeck, t->t(u"tip.newDeck"_s) });
     return list;
 }
@@ -218,9 +219,10 @@ QCoro::Task<> CardActionsModel::runSave(CardRequest request)
     }
     const CardReply &r = reply.value();
     if (r.duplicate)
-        view->notices()->show(t->t(u"tip.duplicate"_s, { { u"deck"_s, r.deckTitle }, { u"front"_s, front } }));
+        view->notices()->show(t->t(
+            u"tip.duplicate"_s, { { u"deck"_s, bounded::name(r.deckTitle) }, { u"front"_s, bounded::name(front) } }));
     else
-        view->notices()->show(t->t(u"tip.saved"_s, { { u"deck"_s, r.deckTitle } }));
+        view->notices()->show(t->t(u"tip.saved"_s, { { u"deck"_s, bounded::name(r.deckTitle) } }));
     if (self && toNewDeck)
         self->setNewTitle({});
 }

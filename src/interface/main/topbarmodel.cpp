@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/main/topbarmodel.h"
 
+#include "core/boundedtext.h"
 #include "interface/account/sessionstore.h"
 #include "interface/bridge/bridge.h"
 #include "interface/main/format.h"
@@ -141,7 +142,7 @@ QString TopBarModel::avatarLetter() const
 
 QString TopBarModel::avatarTooltip() const
 {
-    return root() ? root()->session()->email() : QString();
+    return root() ? bounded::name(root()->session()->email()) : QString();
 }
 
 QString TopBarModel::panel() const

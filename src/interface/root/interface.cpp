@@ -5,12 +5,17 @@
 #include "interface/account/deeplinkwaiter.h"
 #include "interface/account/errorreports.h"
 #include "interface/account/profilestore.h"
+#include "interface/account/screentrace.h"
 #include "interface/account/serviceclient.h"
 #include "interface/account/sessionstore.h"
 #include "interface/playback/nowplayingstore.h"
 #include "interface/settings/settingsstore.h"
+#include "interface/storage/keyvaluestore.h"
 #include "interface/updates/updatestore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -54,9 +59,29 @@ Interface::Interface(Bridge *bridge, KeyValueStore *store, bool overlayMode, Dep
     m_reports = new ErrorReporter(bridge, m_deployment.errorReportDsn,
         { overlayMode ? u"overlay"_s : u"main"_s, bridge->inShell() ? u"desktop"_s : u"browser"_s, platform }, this);
     // Only an id goes with a report; the member's name and address are taken out of its texts.
-    m_reports->setPersonal([this] { return QStringList { m_session->displayName(), m_session->email() }; });
+    m_reports->setPersonal([this] { return m_session->personalTexts(); });
+    // Reports that could not be sent wait beside the program's other data, one folder per window.
+    if (store) {
+        const QString reports = QFileInfo(store->path()).absolutePath() + u"/reports"_s;
+        if (QDir().mkpath(reports))
+            QFile::setPermissions(reports, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_reports->setSpool(reports + (overlayMode ? u"/overlay"_s : u"/main"_s));
+    }
+    m_trace = new ScreenTrace(m_reports, processStartMs(), this);
+    const auto screen = [this] {
+        if (m_overlayMode)
+            return u"overlay"_s;
+        const QString status = m_session->status();
+        return status == u"booting" ? u"splash"_s : status == u"signedOut" ? u"signIn"_s : u"frame"_s;
+    };
+    m_trace->screenShown(screen());
+    connect(m_session, &SessionStore::changed, m_trace, [this, screen] { m_trace->screenShown(screen()); });
     m_reports->setSecretCheck([this](QStringView word) { return m_session->isSecret(word); });
     connect(m_session, &SessionStore::userIdChanged, m_reports, &ErrorReporter::setUser);
+    // The member sees a failed check or installation on the version line; the reason is reported.
+    if (m_updates)
+        connect(m_updates, &UpdateStore::failed, m_reports,
+            [this](const QString &error) { m_reports->capture(u"UpdateError"_s, error, u"warning"_s); });
     connect(m_session, &SessionStore::problem, m_reports,
         [this](const QString &where, const QString &message) { m_reports->capture(where, message); });
 }
@@ -106,6 +131,8 @@ QQuickWindow *Interface::createWindow(QQmlEngine &engine, bool holdSurface)
     QObject *object = component.createWithInitialProperties(
         { { u"root"_s, QVariant::fromValue(this) }, { u"holdSurface"_s, holdSurface } });
     auto *window = qobject_cast<QQuickWindow *>(object);
+    if (window) // drawn on the render thread: the trace hears of it on its own
+        connect(window, &QQuickWindow::frameSwapped, m_trace, &ScreenTrace::frameDrawn);
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         delete object;

@@ -20,6 +20,7 @@ namespace vell {
 class BrowserFlows;
 class DeepLinkWaiter;
 class ErrorReporter;
+class ScreenTrace;
 class KeyValueStore;
 class NowPlayingStore;
 class ProfileStore;
@@ -105,6 +106,7 @@ private:
     DeepLinkWaiter *m_deepLinks;
     BrowserFlows *m_browserFlows;
     ErrorReporter *m_reports;
+    ScreenTrace *m_trace;
     bool m_booted = false;
 };
 

@@ -43,9 +43,9 @@ QCoro::Task<FetchResponse> ShellBridge::shellFetch(FetchRequest request)
     co_return co_await m_backend->http().fetch(std::move(request));
 }
 
-void ShellBridge::openExternal(const QUrl &url)
+bool ShellBridge::openExternal(const QUrl &url)
 {
-    m_backend->openUrl(url);
+    return m_backend->openUrl(url);
 }
 
 QStringList ShellBridge::launchUrls() const

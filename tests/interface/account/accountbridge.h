@@ -29,7 +29,7 @@ public:
             co_return Reply::success(keychain ? Json(toStd(*keychain)) : Json(nullptr));
         if (name == u"session_save") {
             if (failSave)
-                co_return Reply::failure(QStringLiteral("The keyring is locked"));
+                co_return Reply::failure(saveError);
             keychain = fromStd(args.value("refreshToken", ""));
             co_return Reply::success();
         }
@@ -46,7 +46,11 @@ public:
         co_return co_await PreviewBridge::callCommand(name, args);
     }
 
-    void openExternal(const QUrl &url) override { opened << url; }
+    bool openExternal(const QUrl &url) override
+    {
+        opened << url;
+        return !browserMissing;
+    }
 
     QCoro::Task<FetchResponse> shellFetch(FetchRequest request) override
     {
@@ -62,6 +66,8 @@ public:
 
     std::optional<QString> keychain;
     bool failSave = false;
+    QString saveError = QStringLiteral("The keyring is locked");
+    bool browserMissing = false; // openExternal fails, as on a desktop without a browser
     QStringList commands;
     QList<QUrl> opened;
 };

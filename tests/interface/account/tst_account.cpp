@@ -61,10 +61,14 @@ private Q_SLOTS:
     void bootSignsOutOn401OrWithoutCache_data();
     void bootSignsOutOn401OrWithoutCache();
     void threeCallersShareOneRefresh();
+    void lateRefreshIsVoid_data();
+    void lateRefreshIsVoid();
+    void heldTokenServesEveryCall();
     void tokenLifetimeBoundary();
     void refusedRefreshSignsOutButBearer401DoesNot();
     void loginTrimsTheEmailOnly();
     void uploadTokenSignsIn();
+    void failedSaveLeavesTheStateAlone_data();
     void failedSaveLeavesTheStateAlone();
     void logoutIsLocal();
     void refreshTokenOnlyInTheCredentialStore();
@@ -284,6 +288,81 @@ void TestAccount::threeCallersShareOneRefresh()
     QCOMPARE(f.count(u"/api/v1/auth/refresh"_s), 1);
 }
 
+void TestAccount::lateRefreshIsVoid_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addRow("sign-out during a refresh") << u"signOut"_s;
+    QTest::addRow("another member signs in during a refresh") << u"signIn"_s;
+    QTest::addRow("sign-out during the boot refresh") << u"boot"_s;
+}
+
+// A refresh answered after the member left (or someone else came) stores and shows nothing.
+void TestAccount::lateRefreshIsVoid()
+{
+    QFETCH(QString, path);
+    Fixture f;
+    f.service.addAccount({ u"kai@example.com"_s, u"pw"_s, Json { { "id", "u-2" }, { "email", "kai@example.com" } } });
+    f.server.delay(u"/api/v1/auth/refresh"_s, 300, 1);
+    std::optional<QCoro::Task<>> booting;
+    std::optional<QCoro::Task<Result<QString>>> refreshing;
+    if (path == u"boot") {
+        f.bridge->keychain = QString::fromLatin1(FakeService::DemoUploadToken);
+        f.cacheUser();
+        booting.emplace(f.session->boot());
+    } else {
+        QVERIFY(QCoro::waitFor(f.session->login(u"mika@example.com"_s, u"sing-along"_s)));
+        f.session->setClock([] { return QDateTime::currentMSecsSinceEpoch() + 3600'000; });
+        refreshing.emplace(f.session->accessToken());
+    }
+    QTRY_COMPARE(f.count(u"/api/v1/auth/refresh"_s), 1);
+    if (path == u"signIn") {
+        QVERIFY(QCoro::waitFor(f.session->login(u"kai@example.com"_s, u"pw"_s)));
+    } else {
+        f.session->logout();
+        QTRY_COMPARE(f.session->status(), u"signedOut"_s);
+    }
+    const std::optional<QString> stored = f.bridge->keychain;
+    const auto saves = f.bridge->commands.count(u"session_save"_s);
+    QSignalSpy changes(f.session.get(), &SessionStore::changed);
+
+    if (booting)
+        QCoro::waitFor(std::move(*booting));
+    if (refreshing) {
+        const Result<QString> late = QCoro::waitFor(std::move(*refreshing));
+        QVERIFY(!late);
+    }
+    QVERIFY(f.server.paths().count(u"/api/v1/auth/refresh"_s) == 1);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(f.bridge->keychain, stored);
+    QCOMPARE(f.bridge->commands.count(u"session_save"_s), saves);
+    if (path == u"signIn") {
+        QCOMPARE(f.session->userId(), u"u-2"_s);
+        QVERIFY(parseJson(*f.store->get(u"vell.user"_s))["id"] == Json("u-2"));
+    } else {
+        QCOMPARE(f.session->status(), u"signedOut"_s);
+        QVERIFY(!f.store->get(u"vell.user"_s));
+    }
+}
+
+void TestAccount::heldTokenServesEveryCall()
+{
+    Fixture f;
+    f.service.accessLifetimeSeconds = 3600;
+    QVERIFY(QCoro::waitFor(f.session->login(u"mika@example.com"_s, u"sing-along"_s)));
+    QString first;
+    for (int i = 0; i < 3; ++i) {
+        const Result<QString> token = QCoro::waitFor(f.session->accessToken());
+        QVERIFY(token && !token.value().isEmpty());
+        QVERIFY(QCoro::waitFor(f.client->profile(token.value())));
+        if (i == 0)
+            first = token.value();
+        QCOMPARE(token.value(), first);
+    }
+    QCOMPARE(f.count(u"/api/v1/auth/login"_s), 1);
+    QCOMPARE(f.count(u"/api/v1/auth/refresh"_s), 0);
+    QCOMPARE(f.bridge->commands.count(u"session_save"_s), 1);
+}
+
 void TestAccount::tokenLifetimeBoundary()
 {
     Fixture f;
@@ -356,15 +435,30 @@ void TestAccount::uploadTokenSignsIn()
     QCOMPARE(SessionStore::tokenMessage(bad.failure()).key, u"login.errToken"_s);
 }
 
+void TestAccount::failedSaveLeavesTheStateAlone_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("key");
+    QTest::addRow("locked") << u"The keyring is locked"_s << u"login.errKeyring"_s;
+    QTest::addRow("no keyring service") << u"no credential store: No keychain service available"_s
+                                        << u"login.errNoKeyring"_s;
+}
+
 void TestAccount::failedSaveLeavesTheStateAlone()
 {
+    QFETCH(QString, error);
+    QFETCH(QString, key);
     Fixture f;
     QCoro::waitFor(f.session->boot());
     f.bridge->failSave = true;
+    f.bridge->saveError = error;
     const Result<Done> r = QCoro::waitFor(f.session->login(u"mika@example.com"_s, u"sing-along"_s));
     QVERIFY(!r);
-    QCOMPARE(r.failure().message, u"The keyring is locked"_s);
-    QCOMPARE(SessionStore::passwordMessage(r.failure()).key, u"login.errGeneric"_s);
+    QCOMPARE(r.failure().message, error);
+    QCOMPARE(SessionStore::passwordMessage(r.failure()).key, key);
+    QCOMPARE(SessionStore::tokenMessage(r.failure()).key, key);
+    // Nothing of the refused session is held: the next call has no token.
+    QVERIFY(!QCoro::waitFor(f.session->accessToken()));
     QCOMPARE(f.session->status(), u"signedOut"_s);
     QVERIFY(!f.store->get(u"vell.user"_s));
 }

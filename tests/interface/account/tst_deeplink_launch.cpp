@@ -31,7 +31,11 @@ class RecordingBridge : public ShellBridge
 {
 public:
     using ShellBridge::ShellBridge;
-    void openExternal(const QUrl &url) override { opened << url; }
+    bool openExternal(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
     QList<QUrl> opened;
 };
 

@@ -5,23 +5,28 @@
 #include "accountbridge.h"
 #include "fakes/fakeservice.h"
 #include "interface/account/browserflows.h"
+#include "interface/account/deeplinkwaiter.h"
 #include "interface/account/errorreports.h"
 #include "interface/account/pairing.h"
 #include "interface/account/qrcode.h"
+#include "interface/account/screentrace.h"
 #include "interface/account/sessionstore.h"
 #include "interface/account/view/signinview.h"
+#include "interface/i18n/translator.h"
 #include "interface/main/mainview.h"
 #include "interface/main/topbarmodel.h"
 #include "interface/root/interface.h"
 #include "interface/settings/settingsstore.h"
 #include "interface/settings/themepalette.h"
 #include "interface/storage/keyvaluestore.h"
+#include "interface/updates/updatestore.h"
 #include "interface/window/qmlplugins.h"
 #ifdef HAVE_VELL_ASSETS
 #include "interface/assets/fonts.h"
 #endif
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -30,6 +35,7 @@
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -58,10 +64,21 @@ private Q_SLOTS:
     void deepLinkTimesOutOrIsCancelled();
     void pairingOutcomes_data();
     void pairingOutcomes();
+    void pairingAllowedButNotKept_data();
+    void pairingAllowedButNotKept();
     void pairingCountdown();
+    void countdownSeconds_data();
+    void countdownSeconds();
+    void returnLinkMatchesExactly_data();
+    void returnLinkMatchesExactly();
     void qrRoundTrip();
     void reportsAreScrubbedAndLimited();
     void overlayReportsCarryNoMember();
+    void scrubbing_data();
+    void scrubbing();
+    void noReportCarriesASecret();
+    void offlineReportsWaitOnDisk();
+    void screenTraces();
     void screenModes();
     void screens();
     void signInLooksLikeTheSystemAfterSignOut_data();
@@ -101,7 +118,7 @@ void TestSignIn::init()
     m_server = std::make_unique<fakes::FakeHttpServer>();
     m_service = std::make_unique<FakeService>(*m_server);
     QVERIFY(m_server->start());
-    m_kv = std::make_unique<KeyValueStore>(m_dir.filePath(u"kv%1.sqlite3"_s.arg(++m_run)));
+    m_kv = std::make_unique<KeyValueStore>(m_dir.filePath(u"run%1/kv.sqlite3"_s.arg(++m_run)));
     const Deployment deployment = Deployment::loopback(m_server->origin());
     m_service->googleClientId = deployment.googleClientId;
     m_bridge = std::make_unique<test::AccountBridge>(deployment);
@@ -266,6 +283,95 @@ void TestSignIn::pairingOutcomes()
     QCOMPARE(m_server->paths().count(u"/api/v1/auth/device/poll"_s), polls); // stopped
 }
 
+void TestSignIn::pairingAllowedButNotKept_data()
+{
+    QTest::addColumn<QString>("saveError"); // empty: the poll's answer is malformed
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("keyring locked") << u"The keyring is locked"_s << u"keyring"_s << u"login.errKeyring"_s;
+    QTest::addRow("no keyring service") << u"no credential store: The name org.freedesktop.secrets was not provided"_s
+                                        << u"noKeyring"_s << u"login.errNoKeyring"_s;
+    QTest::addRow("answer without a refresh token") << QString() << u"signIn"_s << u"login.errGeneric"_s;
+}
+
+// The phone allowed it, yet the session cannot be kept: the attempt ends with a message and stops.
+void TestSignIn::pairingAllowedButNotKept()
+{
+    QFETCH(QString, saveError);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    PairingStore pairing(m_root->service(), m_root->session(), m_bridge.get());
+    pairing.pollMs = 100;
+    pairing.start();
+    QTRY_COMPARE(pairing.kind(), u"waiting"_s);
+    if (saveError.isEmpty()) {
+        m_server->script(u"/api/v1/auth/device/poll"_s, FakeResponse::json(Json { { "accessToken", "at" } }), 1);
+    } else {
+        m_bridge->failSave = true;
+        m_bridge->saveError = saveError;
+        QVERIFY(m_service->allowPairing(pairing.code()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pairing.kind(), u"error"_s, 5000);
+    QCOMPARE(pairing.error(), error);
+    QVERIFY(m_root->session()->status() != u"signedIn");
+    QVERIFY(!m_bridge->keychain);
+    const auto polls = m_server->paths().count(u"/api/v1/auth/device/poll"_s);
+    QTest::qWait(300);
+    QCOMPARE(m_server->paths().count(u"/api/v1/auth/device/poll"_s), polls);
+    QCOMPARE(m_root->settings()->tr()->t(message).isEmpty(), false);
+}
+
+void TestSignIn::countdownSeconds_data()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("expiresAt");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addRow("rounded") << now << now.addMSecs(59'600) << qint64(60);
+    QTest::addRow("passed") << now << now.addSecs(-5) << qint64(0);
+    QTest::addRow("no expiry") << now << QDateTime() << qint64(0);
+    QTest::addRow("a day") << now << now.addSecs(24 * 3600) << qint64(24 * 3600);
+    QTest::addRow("decades away") << now << now.addYears(60) << PairingStore::MaxSecondsShown;
+    QTest::addRow("far beyond an int of ms")
+        << now << QDateTime(QDate(9999, 12, 31), QTime(23, 59), Qt::UTC) << PairingStore::MaxSecondsShown;
+}
+
+void TestSignIn::countdownSeconds()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, expiresAt);
+    QFETCH(qint64, seconds);
+    QCOMPARE(PairingStore::secondsBetween(now, expiresAt), seconds);
+}
+
+void TestSignIn::returnLinkMatchesExactly_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("matches");
+    QTest::addRow("with a ticket") << u"mabblevell://auth/apple?ticket=t1"_s << true;
+    QTest::addRow("bare") << u"mabblevell://auth/apple"_s << true;
+    QTest::addRow("with a fragment") << u"mabblevell://auth/apple#x"_s << true;
+    QTest::addRow("longer host") << u"mabblevell://auth/apple.evil/x?ticket=t1"_s << false;
+    QTest::addRow("longer path") << u"mabblevell://auth/apple/evil?ticket=t1"_s << false;
+    QTest::addRow("path with a suffix") << u"mabblevell://auth/applex?ticket=t1"_s << false;
+    QTest::addRow("other host") << u"mabblevell://auth.evil/apple?ticket=t1"_s << false;
+    QTest::addRow("user info") << u"mabblevell://me@auth/apple?ticket=t1"_s << false;
+    QTest::addRow("other scheme") << u"mabblevellx://auth/apple?ticket=t1"_s << false;
+    QTest::addRow("not a URL") << u"mabblevell://auth/apple ticket"_s << false;
+}
+
+void TestSignIn::returnLinkMatchesExactly()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, matches);
+    QCOMPARE(DeepLinkWaiter::linkMatches(link, QString::fromLatin1(BrowserFlows::AppleReturn)), matches);
+    // Delivered: only the exact return link ends the wait.
+    auto waiting = m_root->deepLinks()->wait(QString::fromLatin1(BrowserFlows::AppleReturn), nullptr, 200);
+    deliver(link);
+    const Result<QUrl> got = QCoro::waitFor(std::move(waiting));
+    QCOMPARE(bool(got), matches);
+}
+
 void TestSignIn::pairingCountdown()
 {
     QCOMPARE(formatCountdown(59), u"0:59"_s);
@@ -381,6 +487,170 @@ void TestSignIn::overlayReportsCarryNoMember()
     QVERIFY(!overlayBridge.commands.contains(u"session_load"_s));
 }
 
+void TestSignIn::scrubbing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("quoted value with blanks") << uR"x(login {"email":"x","password":"hunter2 with space"} failed)x"_s
+                                              << uR"x(login {"email":"x","password":"[redacted]"} failed)x"_s;
+    QTest::addRow("quote inside the value")
+        << uR"x("refreshToken": "a\"b c")x"_s << uR"x("refreshToken": "[redacted]")x"_s;
+    QTest::addRow("escaped JSON in a message")
+        << uR"x(body: "{\"password\":\"pw with space\"}")x"_s << uR"x(body: "{\"password\":\"[redacted]\"}")x"_s;
+    QTest::addRow("single quotes") << u"secret='s3 cr3t'"_s << u"secret='[redacted]'"_s;
+    QTest::addRow("bare value") << u"password=hunter2&next=1"_s << u"password=[redacted]&next=1"_s;
+    QTest::addRow("access token in a query")
+        << u"GET /x?access_token=abc&page=2"_s << u"GET /x?access_token=[redacted]&page=2"_s;
+    QTest::addRow("signature and key") << u"https://h/p?X-Amz-Signature=0a1b&apikey=k1&lang=en"_s
+                                       << u"https://h/p?X-Amz-Signature=[redacted]&apikey=[redacted]&lang=en"_s;
+    QTest::addRow("token in a fragment") << u"cb#id_token=short"_s << u"cb#id_token=[redacted]"_s;
+    QTest::addRow("opaque value of any name") << u"/cb?t=a1b2c3d4e5f6g7h8"_s << u"/cb?t=[redacted]"_s;
+    QTest::addRow("code and state") << u"?code=4%2F0Ad&state=xyz"_s << u"?code=[redacted]&state=[redacted]"_s;
+    QTest::addRow("plain query stays") << u"/search?q=love&page=2"_s << u"/search?q=love&page=2"_s;
+    QTest::addRow("bearer") << u"Authorization: Bearer abc.def"_s << u"Authorization: Bearer [token]"_s;
+    QTest::addRow("address") << u"for kim@example.org"_s << u"for [email]"_s;
+}
+
+void TestSignIn::scrubbing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(scrubText(text), expected);
+}
+
+// Every kind of envelope (failure, breadcrumb, trace, one kept offline) reaches the ingest, and none
+// holds anything secret the session knew.
+void TestSignIn::noReportCarriesASecret()
+{
+    // While the session boots, the name and address of the cached user are all it knows.
+    m_kv->set(u"vell.user"_s, u"{\"id\":\"u-demo-1\",\"displayName\":\"Mika Sato\",\"email\":\"mika@example.com\"}"_s);
+    ErrorReporter *reports = m_root->reports();
+    QVERIFY(reports->capture(u"BootError"_s, u"while booting: Mika Sato"_s));
+
+    SessionStore *session = m_root->session();
+    QVERIFY(QCoro::waitFor(session->loginWithToken(QString::fromLatin1(FakeService::DemoUploadToken))));
+    const QString access = QCoro::waitFor(session->accessToken()).value();
+    const QString refresh = *m_bridge->keychain;
+    const QString password = u"hunter2 with space"_s;
+    const QString leak = uR"x({"password":"%1","refreshToken":"%2"} GET /x?access_token=%3&u=%4)x"_s.arg(
+        password, refresh, access, QString::fromLatin1(FakeService::DemoUploadToken));
+    reports->addBreadcrumb(u"http"_s, leak);
+    QVERIFY(reports->capture(u"TypeError"_s, leak));
+    Trace trace { u"screen "_s + leak, u"navigation"_s, 1000, 2000, { { u"ui.render"_s, leak, 1000, 2000 } } };
+    QVERIFY(reports->trace(trace));
+    // One made offline, sent once the ingest answers.
+    reports->retryMs = 100;
+    m_bridge->offline = true;
+    QVERIFY(reports->capture(u"OfflineError"_s, leak + u" offline"_s));
+    QTRY_VERIFY(!QDir(reports->spool()).entryList({ u"*.envelope"_s }).isEmpty());
+    m_bridge->offline = false;
+    QTRY_COMPARE_WITH_TIMEOUT(reports->queued(), 0, 5000);
+
+    QStringList kinds;
+    for (const FakeService::Envelope &e : m_service->envelopes()) {
+        kinds << fromStd(e.items.at(1).value("type", "event"));
+        for (const QString &secret : { access, refresh, QString::fromLatin1(FakeService::DemoUploadToken), password,
+                 u"hunter2"_s, u"with space"_s, u"mika@example.com"_s, u"Mika Sato"_s })
+            QVERIFY2(!e.body.contains(secret.toUtf8()), qPrintable(secret + u" in "_s + QString::fromUtf8(e.body)));
+    }
+    QVERIFY(m_service->envelopes().size() >= 4);
+    QVERIFY(kinds.contains(u"transaction"_s));
+    QVERIFY(kinds.contains(u"event"_s));
+}
+
+// Reports that could not go wait on disk, owner-only and at most the queue's limit, and go
+// out after a restart once the ingest answers.
+void TestSignIn::offlineReportsWaitOnDisk()
+{
+    const QString spool = m_dir.filePath(u"spool%1"_s.arg(m_run));
+    const QString dsn = m_root->deployment().errorReportDsn;
+    qint64 now = 0;
+    {
+        m_bridge->offline = true;
+        ErrorReporter offline(m_bridge.get(), dsn, { u"main"_s, u"desktop"_s, u"linux"_s });
+        offline.setClock([&now] { return now; });
+        offline.setSpool(spool);
+        for (int i = 0; i < ErrorReporter::QueueLimit + 5; ++i) {
+            now += ErrorReporter::RefillMs; // past the rate limit
+            QVERIFY(offline.capture(u"Error"_s, u"failure %1 Bearer secret-token-%1"_s.arg(i)));
+        }
+        QCOMPARE(offline.queued(), ErrorReporter::QueueLimit);
+    }
+    QDir dir(spool);
+    QCOMPARE(QFileInfo(spool).permissions() & 0x0077, QFileDevice::Permissions());
+    const QStringList files = dir.entryList({ u"*.envelope"_s }, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), ErrorReporter::QueueLimit);
+    for (const QString &name : files) {
+        const QFileInfo info(dir.filePath(name));
+        QCOMPARE(info.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile file(info.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secret-token"));
+    }
+    // The oldest went first.
+    QFile newest(dir.filePath(files.last()));
+    QVERIFY(newest.open(QIODevice::ReadOnly));
+    QVERIFY(newest.readAll().contains("failure 24"));
+
+    // Started again with the ingest there: all of them go, and the folder empties.
+    m_bridge->offline = false;
+    const auto before = m_service->envelopes().size();
+    ErrorReporter online(m_bridge.get(), dsn, { u"main"_s, u"desktop"_s, u"linux"_s });
+    online.setSpool(spool);
+    QCOMPARE(online.queued(), ErrorReporter::QueueLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(online.queued(), 0, 10000);
+    QCOMPARE(m_service->envelopes().size() - before, ErrorReporter::QueueLimit);
+    QVERIFY(dir.entryList({ u"*.envelope"_s }, QDir::Files).isEmpty());
+}
+
+void TestSignIn::screenTraces()
+{
+    ErrorReporter *reports = m_root->reports();
+    qint64 now = 5000;
+    ScreenTrace trace(reports, 1000);
+    trace.setClock([&now] { return now; });
+    trace.screenShown(u"splash"_s);
+    trace.frameDrawn(); // the splash drawn: not started yet
+    now = 5400;
+    trace.screenShown(u"signIn"_s);
+    now = 5450;
+    trace.frameDrawn();
+    trace.frameDrawn(); // one start only
+    now = 9000;
+    trace.screenShown(u"frame"_s);
+    now = 9100;
+    trace.frameDrawn();
+    QTRY_COMPARE(m_service->envelopes().size(), 2);
+
+    const Json &start = m_service->envelopes().at(0).items.at(1);
+    QVERIFY(start["type"] == Json("transaction"));
+    QVERIFY(start["transaction"] == Json("window start"));
+    QCOMPARE(start["start_timestamp"].get<double>(), 1.0);
+    QCOMPARE(start["timestamp"].get<double>(), 5.45);
+    QStringList spans;
+    for (const Json &span : start["spans"])
+        spans << fromStd(span["description"].get<std::string>()) + u' '
+                + QString::number(span["timestamp"].get<double>() - span["start_timestamp"].get<double>(), 'f', 2);
+    QCOMPARE(spans, (QStringList { u"process start 4.00"_s, u"splash 0.40"_s, u"signIn 0.05"_s }));
+    QVERIFY(start["contexts"]["trace"]["trace_id"].get<std::string>().size() == 32);
+
+    const Json &change = m_service->envelopes().at(1).items.at(1);
+    QVERIFY(change["transaction"] == Json("screen frame"));
+    QCOMPARE(change["timestamp"].get<double>() - change["start_timestamp"].get<double>(), 0.1);
+    QCOMPARE(qsizetype(change["spans"].size()), qsizetype(1));
+
+    // A real window: its start is traced up to the sign-in screen's first frame.
+    makeWindow(u"en"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_service->envelopes().cbegin(), m_service->envelopes().cend(),
+                                 [](const FakeService::Envelope &e) {
+                                     const Json &t = e.items.at(1);
+                                     return t.value("transaction", "") == "window start" && t["spans"].size() >= 3
+                                         && t["spans"].back()["description"] == Json("signIn");
+                                 }),
+        5000);
+}
+
 void TestSignIn::makeWindow(const QString &lang)
 {
     m_root->settings()->set(u"uiLang"_s, lang);
@@ -430,6 +700,57 @@ void TestSignIn::screenModes()
     view->setMode(u"google"_s);
     deliver(m_root->browserFlows()->googleRedirectUri() + u"?error=access_denied"_s);
     QTRY_COMPARE(view->browserMessage(), u"Sign-in cancelled."_s);
+
+    // A provider's megabyte of error text reaches the screen cut.
+    view->setMode(u"home"_s);
+    m_server->script(
+        u"/google/token"_s, FakeResponse::json(Json { { "error_description", std::string(1 << 20, 'x') } }, 400), 1);
+    view->setMode(u"google"_s);
+    deliver(browse(m_bridge->opened.last()));
+    QTRY_VERIFY(view->browserFailed());
+    QCOMPARE(view->browserMessage().size(), 200);
+    QVERIFY(view->browserMessage().endsWith(u'…'));
+
+    // No browser on this desktop: said at once, the address to copy, and a retry.
+    m_bridge->browserMissing = true;
+    view->setMode(u"home"_s);
+    view->setMode(u"google"_s);
+    QVERIFY2(view->browserUrl().startsWith(m_server->origin().toString() + u"/google/auth?"_s),
+        qPrintable(view->browserUrl()));
+    QVERIFY(view->browserMessage().startsWith(u"No browser could be opened."_s));
+    QVERIFY(!view->browserFailed());
+    view->copyBrowserUrl();
+    QCOMPARE(QGuiApplication::clipboard()->text(), view->browserUrl());
+    const QString firstUrl = view->browserUrl();
+    view->retryBrowser();
+    QVERIFY(!view->browserUrl().isEmpty());
+    QVERIFY(view->browserUrl() != firstUrl); // a fresh attempt
+    m_bridge->browserMissing = false;
+    view->setMode(u"home"_s);
+    QVERIFY(view->browserUrl().isEmpty());
+
+    // While a sign-in runs no other way starts; the token form submits with Return.
+    m_server->delay(u"/api/v1/auth/login"_s, 400, 1);
+    view->submitPassword(u"mika@example.com"_s, u"wrong"_s);
+    QVERIFY(view->busy());
+    for (const char *name : { "qrButton", "googleButton" }) {
+        auto *button = m_window->findChild<QQuickItem *>(QString::fromLatin1(name));
+        QVERIFY(button);
+        QVERIFY(!button->isEnabled());
+    }
+    QTRY_VERIFY(!view->busy());
+    QVERIFY(m_window->findChild<QQuickItem *>(u"qrButton"_s)->isEnabled());
+    view->setMode(u"token"_s);
+    auto *tokenField = m_window->findChild<QQuickItem *>(u"tokenField"_s);
+    QVERIFY(tokenField);
+    QTRY_VERIFY(tokenField->hasActiveFocus());
+    for (const char c : QByteArrayLiteral("expired"))
+        if (c)
+            QTest::keyClick(m_window, c);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_COMPARE(view->error(), u"This token is invalid or has expired. Copy it again in the phone app."_s);
+    QVERIFY(!tokenField->property("text").toString().contains(u'\n'));
+    view->setMode(u"home"_s);
 
     // Pairing that cannot start for a reason other than the network.
     m_server->script(u"/api/v1/auth/device/start"_s, FakeResponse::empty(500), 1);
@@ -521,6 +842,18 @@ void TestSignIn::screens()
         m_root->settings()->set(u"uiLang"_s, lang);
         main->togglePanel(u"account"_s);
         QTRY_VERIFY(m_server->paths().count(u"/api/v1/users/me"_s) >= 1);
+        // The version line: the build's version, and the update button inside the desktop program
+        // (a closed panel's items may linger until deleted: the shown ones are looked for).
+        const auto shown = [this](const QString &name) -> QQuickItem * {
+            for (QQuickItem *item : m_window->findChildren<QQuickItem *>(name))
+                if (item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        QTRY_VERIFY(shown(u"versionLine"_s) && shown(u"updateButton"_s));
+        QCOMPARE(
+            shown(u"versionLine"_s)->property("text").toString(), u"Mabble Vell v"_s + QStringLiteral(VELL_VERSION));
+        QCOMPARE(shown(u"updateButton"_s)->isEnabled(), m_root->updates()->buttonEnabled());
         grab(u"account-%1"_s.arg(lang));
         main->closePanel();
     }

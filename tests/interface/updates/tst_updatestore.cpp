@@ -25,9 +25,9 @@ public:
         t.setSingleShot(true);
         t.start(checkMs);
         co_await t;
-        co_return found;
+        co_return UpdateCheck(found); // a copy: co_return moves from a member it is given
     }
-    QCoro::Task<std::optional<QString>> runningVersion() override { co_return version; }
+    QCoro::Task<std::optional<QString>> runningVersion() override { co_return std::optional<QString>(version); }
     QCoro::Task<QString> downloadAndInstall(UpdateOffer offer, UpdateListener onEvent) override
     {
         installed.append(offer.version);
@@ -38,7 +38,7 @@ public:
             co_await t;
             onEvent(event);
         }
-        co_return installError;
+        co_return QString(installError);
     }
     void restart() override { ++restarts; }
 
@@ -100,8 +100,9 @@ void TestUpdateStore::startsIdle()
     UpdaterBridge bridge;
     UpdateStore store(&bridge);
     QCOMPARE(store.status(), u"idle"_s);
-    QCOMPARE(store.current(), u"0.2.4"_s);
-    QCOMPARE(store.versionLine(), u"Mabble Vell v0.2.4"_s);
+    // Until a check asks the updater, the version the build was made with.
+    QCOMPARE(store.current(), QStringLiteral(VELL_VERSION));
+    QCOMPARE(store.versionLine(), u"Mabble Vell v"_s + QStringLiteral(VELL_VERSION));
     QCOMPARE(store.buttonKey(), u"update.check"_s);
     QVERIFY(store.hasButton() && store.buttonEnabled() && !store.barVisible());
     store.install(); // nothing found yet: nothing to install
@@ -263,6 +264,16 @@ void TestUpdateStore::dismissHoldsAcrossChecks()
     QVERIFY(store.dismissed());
     QVERIFY(!store.barVisible());
     QCOMPARE(store.buttonKey(), u"update.install"_s);
+    QVERIFY(store.buttonEnabled());
+    // The version line's button installs it.
+    bridge.events = { started(10), chunk(10), finished() };
+    store.press();
+    QCOMPARE(store.status(), u"downloading"_s);
+    QCOMPARE(store.buttonKey(), u"update.downloading"_s);
+    QVERIFY(!store.buttonEnabled());
+    QVERIFY(!store.barVisible()); // still dismissed
+    QTRY_COMPARE(bridge.restarts, 1);
+    QCOMPARE(bridge.installed, QStringList { u"0.2.5"_s });
 }
 
 void TestUpdateStore::notInstallableOffersTheDownload()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/account/view/accountview.h"
 
+#include "core/boundedtext.h"
 #include "interface/account/profilestore.h"
 #include "interface/account/sessionstore.h"
 #include "interface/i18n/translator.h"
@@ -37,17 +38,12 @@ QString AccountView::name() const
     QString name = m_root->profile()->displayName();
     if (name.isEmpty())
         name = m_root->session()->displayName();
-    return name.isEmpty() ? tr()->t(u"account.member"_s) : name;
+    return name.isEmpty() ? tr()->t(u"account.member"_s) : bounded::name(name);
 }
 
 QString AccountView::email() const
 {
-    return m_root ? m_root->session()->email() : QString();
-}
-
-QString AccountView::versionText() const
-{
-    return u"Mabble Vell v"_s + QString::fromLatin1(Version);
+    return m_root ? bounded::name(m_root->session()->email()) : QString();
 }
 
 QVariantList AccountView::links() const

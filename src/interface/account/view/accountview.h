@@ -21,11 +21,8 @@ class AccountView : public QObject, public QQmlParserStatus
     Q_PROPERTY(vell::Translator *tr READ tr NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)
-    Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QVariantList links READ links NOTIFY changed)
 public:
-    static constexpr auto Version = "0.2.4";
-
     explicit AccountView(QObject *parent = nullptr);
 
     Interface *root() const { return m_root; }
@@ -40,7 +37,6 @@ public:
     Translator *tr() const;
     QString name() const;
     QString email() const;
-    QString versionText() const;
     // {label, url} for the app stores and the two web sites, in the panel's order.
     QVariantList links() const;
 

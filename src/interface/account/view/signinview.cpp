@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/account/view/signinview.h"
 
+#include "core/boundedtext.h"
 #include "interface/account/browserflows.h"
 #include "interface/account/errorreports.h"
 #include "interface/account/serviceclient.h"
@@ -9,6 +10,8 @@
 #include "interface/settings/settingsstore.h"
 #include "interface/settings/systemlook.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace vell {
@@ -50,6 +53,12 @@ void SignInView::componentComplete()
             m_reportedAttempt = s.attempt;
             m_root->reports()->capture(u"PairingError"_s, u"device pairing could not start"_s);
         }
+    });
+    connect(m_root->browserFlows(), &BrowserFlows::browserUnavailable, this, [this](const QUrl &url) {
+        if (m_mode != u"google" && m_mode != u"apple")
+            return;
+        m_browserUrl = url.toString(QUrl::FullyEncoded);
+        Q_EMIT changed();
     });
     loadConfig();
 }
@@ -129,7 +138,7 @@ QString SignInView::text(const Message &message) const
 
 QString SignInView::error() const
 {
-    return m_error ? text(*m_error) : QString();
+    return m_error ? bounded::message(text(*m_error)) : QString();
 }
 
 void SignInView::leaveMode()
@@ -141,6 +150,7 @@ void SignInView::leaveMode()
     }
     ++m_browserAttempt;
     m_browserFailure.reset();
+    m_browserUrl.clear();
     if (m_pairing)
         m_pairing->stop();
     m_error.reset();
@@ -167,9 +177,8 @@ QCoro::Task<> SignInView::loadConfig()
     if (!self)
         co_return;
     const Json &value = config ? config.value() : Json(nullptr);
-    // Only an explicit true offers the button; any failure hides it.
-    m_appleOffered = value.is_object() && value.contains("vell") && value["vell"].is_object()
-        && value["vell"].contains("appleSignIn") && value["vell"]["appleSignIn"] == Json(true);
+    // Any failure hides the button.
+    m_appleOffered = ServiceClient::appleSignInOffered(value);
     Q_EMIT changed();
 }
 
@@ -271,19 +280,28 @@ QString SignInView::browserProvider() const
     return m_mode == u"apple" ? u"Apple"_s : u"Google"_s;
 }
 
+void SignInView::copyBrowserUrl() const
+{
+    if (!m_browserUrl.isEmpty())
+        QGuiApplication::clipboard()->setText(m_browserUrl);
+}
+
 QString SignInView::browserMessage() const
 {
     if (!m_browserFailure)
-        return {};
+        return m_browserUrl.isEmpty() ? QString() : text({ u"login.browserNoOpen"_s, {} });
     const Failure &f = *m_browserFailure;
+    if (auto keyring = SessionStore::keyringMessage(f))
+        return text(*keyring);
     if (f.isDeepLink())
         return text({ f.message == u"timeout" ? u"login.browserTimeout"_s : u"login.browserCancelled"_s, {} });
     if (f.isNetwork())
         return text({ u"common.network"_s, {} });
     if (f.text)
         return text(*f.text);
+    // A provider's own words, cut: they come from outside.
     if (!f.message.isEmpty())
-        return f.message;
+        return bounded::message(f.message);
     return text({ u"login.providerFailed"_s, { { u"provider"_s, browserProvider() } } });
 }
 
@@ -316,8 +334,18 @@ QString SignInView::pairingMessage() const
         return text({ u"login.qrExpired"_s, {} });
     if (kind == u"denied")
         return text({ u"login.qrDenied"_s, {} });
-    if (kind == u"error")
-        return text({ m_pairing->error() == u"network" ? u"common.network"_s : u"login.qrFailed"_s, {} });
+    if (kind == u"error") {
+        const QString error = m_pairing->error();
+        if (error == u"network")
+            return text({ u"common.network"_s, {} });
+        if (error == u"noKeyring")
+            return text({ u"login.errNoKeyring"_s, {} });
+        if (error == u"keyring")
+            return text({ u"login.errKeyring"_s, {} });
+        if (error == u"signIn")
+            return text({ u"login.errGeneric"_s, {} });
+        return text({ u"login.qrFailed"_s, {} });
+    }
     return {};
 }
 

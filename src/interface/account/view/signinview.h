@@ -41,6 +41,8 @@ class SignInView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString browserProvider READ browserProvider NOTIFY changed)
     Q_PROPERTY(bool browserFailed READ browserFailed NOTIFY changed)
     Q_PROPERTY(QString browserMessage READ browserMessage NOTIFY changed)
+    // The sign-in page's address when no browser could be opened, for the member to copy.
+    Q_PROPERTY(QString browserUrl READ browserUrl NOTIFY changed)
     Q_PROPERTY(QString pairingKind READ pairingKind NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingUrl READ pairingUrl NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY pairingChanged)
@@ -72,6 +74,7 @@ public:
     QString browserProvider() const;
     bool browserFailed() const { return m_browserFailure.has_value(); }
     QString browserMessage() const;
+    QString browserUrl() const { return m_browserUrl; }
     QString pairingKind() const;
     QString pairingUrl() const;
     QString pairingCode() const;
@@ -85,6 +88,7 @@ public:
     Q_INVOKABLE void submitPassword(const QString &email, const QString &password);
     Q_INVOKABLE void submitToken(const QString &token);
     Q_INVOKABLE void retryBrowser();
+    Q_INVOKABLE void copyBrowserUrl() const;
     Q_INVOKABLE void newPairing();
     Q_INVOKABLE void setLanguage(const QString &code);
 
@@ -109,6 +113,7 @@ private:
     bool m_busy = false;
     std::optional<Message> m_error;
     std::optional<Failure> m_browserFailure;
+    QString m_browserUrl;
     std::shared_ptr<CancelSignal> m_cancel;
     quint64 m_browserAttempt = 0;
     std::unique_ptr<PairingStore> m_pairing;

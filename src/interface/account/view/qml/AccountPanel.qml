@@ -5,14 +5,14 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Vell.Root
 import Vell.Account
+import Vell.Updates
 
 // The account pop-over under the avatar: who is signed in, the links, the version, log out.
 Rectangle {
     id: panel
     required property Interface root
     required property var palette // the main frame's theme tokens
-    // The update button of the version line; the update store's own piece goes here.
-    property Component updateButton: null
+    readonly property UpdateStore updates: panel.root.updates
 
     width: 300
     implicitHeight: Math.min(content.implicitHeight + 24, maxHeight)
@@ -112,14 +112,46 @@ Rectangle {
                 implicitHeight: 36
                 Text {
                     Layout.fillWidth: true
-                    text: vm.versionText
+                    objectName: "versionLine"
+                    text: panel.updates.versionLine
                     color: panel.palette.muted
                     font.family: "Geist Variable"
                     font.pixelSize: 12
+                    elide: Text.ElideRight
                 }
-                Loader {
-                    sourceComponent: panel.updateButton
-                    active: panel.updateButton !== null
+                // Check, install (also after "Later" on the update bar), or how the last try went.
+                AbstractButton {
+                    id: updateButton
+                    objectName: "updateButton"
+                    visible: panel.updates.hasButton
+                    enabled: panel.updates.buttonEnabled
+                    implicitHeight: 28
+                    leftPadding: 10
+                    rightPadding: 10
+                    hoverEnabled: true
+                    Accessible.name: vm.tr.t(panel.updates.buttonKey)
+                    onClicked: panel.updates.press()
+                    background: Rectangle {
+                        radius: 8
+                        color: updateButton.hovered && updateButton.enabled ? Qt.alpha(panel.palette.text, 0.08) : "transparent"
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        opacity: updateButton.enabled ? 1 : 0.6
+                        Glyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "arrows-circle"
+                            size: 13
+                            color: panel.palette.muted
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: vm.tr.t(panel.updates.buttonKey)
+                            color: panel.updates.status === "available" ? panel.palette.text : panel.palette.muted
+                            font.family: "Geist Variable"
+                            font.pixelSize: 12
+                        }
+                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: panel.palette.line }

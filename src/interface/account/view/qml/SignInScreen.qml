@@ -53,9 +53,16 @@ Rectangle {
                 visible: vm.mode === "home"
                 Layout.fillWidth: true
                 spacing: 10
-                Pill { text: vm.tr.t("login.qr"); filled: true; onClicked: vm.setMode("qr") }
-                Pill { text: vm.tr.t("login.apple"); visible: vm.appleOffered; onClicked: vm.setMode("apple") }
-                Pill { text: vm.tr.t("login.google"); onClicked: vm.setMode("google") }
+                // No other way starts while a sign-in runs.
+                Pill { objectName: "qrButton"; text: vm.tr.t("login.qr"); filled: true; enabled: !vm.busy; onClicked: vm.setMode("qr") }
+                Pill {
+                    objectName: "appleButton"
+                    text: vm.tr.t("login.apple")
+                    visible: vm.appleOffered
+                    enabled: !vm.busy
+                    onClicked: vm.setMode("apple")
+                }
+                Pill { objectName: "googleButton"; text: vm.tr.t("login.google"); enabled: !vm.busy; onClicked: vm.setMode("google") }
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
@@ -86,7 +93,7 @@ Rectangle {
                     enabled: vm.passwordReady(email.text, password.text)
                     onClicked: vm.submitPassword(email.text, password.text)
                 }
-                LinkText { text: vm.tr.t("login.useToken"); onClicked: vm.setMode("token") }
+                LinkText { text: vm.tr.t("login.useToken"); enabled: !vm.busy; onClicked: vm.setMode("token") }
                 Muted { text: vm.tr.t("login.noAccount"); horizontalAlignment: Text.AlignHCenter }
             }
 
@@ -105,6 +112,7 @@ Rectangle {
                     border.color: token.activeFocus ? screen.c.muted : screen.c.line
                     TextArea {
                         id: token
+                        objectName: "tokenField"
                         anchors.fill: parent
                         anchors.margins: 4
                         focus: vm.mode === "token"
@@ -117,6 +125,9 @@ Rectangle {
                         font.pixelSize: 13
                         background: null
                         onVisibleChanged: if (visible) token.forceActiveFocus()
+                        // A token has no line breaks: Return submits it.
+                        Keys.onReturnPressed: vm.submitToken(token.text)
+                        Keys.onEnterPressed: vm.submitToken(token.text)
                     }
                 }
                 ErrorLine { text: vm.error }
@@ -193,20 +204,53 @@ Rectangle {
                 spacing: 12
                 BusyIndicator {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: !vm.browserFailed
+                    visible: !vm.browserFailed && vm.browserUrl.length === 0
                     running: visible
                     implicitWidth: 36
                     implicitHeight: 36
                     palette.dark: screen.c.text
                 }
                 Body {
-                    visible: !vm.browserFailed
+                    visible: !vm.browserFailed && vm.browserUrl.length === 0
                     horizontalAlignment: Text.AlignHCenter
                     text: vm.tr.t("login.browserWaiting", { "provider": vm.browserProvider })
                 }
                 ErrorLine { text: vm.browserMessage; horizontalAlignment: Text.AlignHCenter }
+                // No browser opened: the page's address, to open by hand (the wait goes on).
+                Rectangle {
+                    visible: vm.browserUrl.length > 0 && !vm.browserFailed
+                    Layout.fillWidth: true
+                    implicitHeight: Math.min(urlText.implicitHeight, 96) + 16
+                    radius: 10
+                    color: screen.c.field
+                    border.width: 1
+                    border.color: screen.c.line
+                    clip: true
+                    TextEdit {
+                        id: urlText
+                        objectName: "browserUrl"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        text: vm.browserUrl
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.WrapAnywhere
+                        color: screen.c.text
+                        selectionColor: screen.c.muted
+                        font.family: "Geist Mono Variable"
+                        font.pixelSize: 11
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: vm.tr.t("login.browserUrl")
+                    }
+                }
                 Pill {
-                    visible: vm.browserFailed
+                    objectName: "copyUrl"
+                    visible: vm.browserUrl.length > 0 && !vm.browserFailed
+                    text: vm.tr.t("login.copyUrl")
+                    onClicked: vm.copyBrowserUrl()
+                }
+                Pill {
+                    visible: vm.browserFailed || vm.browserUrl.length > 0
                     text: vm.tr.t("common.retry")
                     onClicked: vm.retryBrowser()
                 }
