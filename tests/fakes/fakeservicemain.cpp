@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // fake-service [SONGS.json] [--port N] [--analysis-ms MS] [--analysis KIND]: the whole loopback deployment on
 // 127.0.0.1: the member service, Google's two endpoints, the error-report ingest and, with
-// SONGS.json, the lyrics service. An analysis takes MS milliseconds (default 3000), so that the
+// SONGS.json, the lyrics service, and an update manifest that offers the running version (so the
+// program is up to date). An analysis takes MS milliseconds (default 3000), so that the
 // window's working look shows as with the real service. Prints the port, then one line per
 // pairing started and per report received. KIND serves hostile analyses (FakeService::hostileNamed).
+#include "backend/update/manifest.h"
 #include "fakes/fakelrclib.h"
 #include "fakes/fakeservice.h"
+#include "fakes/fakeupdates.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +69,10 @@ int main(int argc, char **argv)
     }
     vell::fakes::FakeService service(server);
     service.hostileAnalysis = *hostile;
+    // The update check finds the program up to date, as a member's usually does, instead of failing.
+    vell::fakes::FakeUpdates updates(server);
+    updates.setManifest(vell::fakes::FakeUpdates::manifest(QStringLiteral(VELL_DEMO_VERSION),
+        vell::update::runningTarget(), QUrl(u"http://127.0.0.1/updates/none"_s), u"none"_s, u"2027-01-01T00:00:00Z"_s));
     if (analysisMs > 0)
         server.delay(u"/api/v1/lyrics/analyze"_s, analysisMs);
     if (server.start(port) == 0) {

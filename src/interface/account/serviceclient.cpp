@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface/account/serviceclient.h"
 
-#include "core/httpclient.h"
 #include "core/boundedtext.h"
+#include "core/httpclient.h"
 #include "interface/bridge/bridge.h"
 
 #include <QUrlQuery>
