@@ -120,9 +120,7 @@ void TestDisplayPanel::openWindow()
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
     QVERIFY(m_window);
-    m_window->resize(1100, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, QSize(1100, 720)));
     m_view = m_window->findChild<vell::MainView *>();
     QVERIFY(m_view);
 }
@@ -155,6 +153,9 @@ void TestDisplayPanel::click(QQuickItem *item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A click beside the window would be lost and the test fail later, far from the cause.
+    QVERIFY2(QRectF(QPointF(), m_window->size()).contains(centre),
+        qPrintable(u"%1 at %2, %3 lies outside the window"_s.arg(item->objectName()).arg(centre.x()).arg(centre.y())));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
 }
 
@@ -340,11 +341,17 @@ void TestDisplayPanel::panelOpensFromTheButtonAndClosesOutside()
     QCOMPARE(m_view->panel(), QString());
     click(find(u"displayButton"_s));
     QTRY_VERIFY(find(u"align-left"_s));
-    // The alignment lies below the fold: scroll the panel to its end first.
+    // The alignment lies below the fold: scroll the panel to its end first, again until its layout
+    // has settled (the song's language choice and wrapped hints can still grow it).
     QQuickItem *scroll = find(u"displayPanelScroll"_s);
-    QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
-    scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
-    click(find(u"align-left"_s));
+    QQuickItem *alignLeft = find(u"align-left"_s);
+    QTRY_VERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+    QTRY_VERIFY([&] {
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        const QRectF view = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        return view.contains(alignLeft->mapRectToScene(QRectF(0, 0, alignLeft->width(), alignLeft->height())));
+    }());
+    click(alignLeft);
     QCOMPARE(m_root->settings()->align(), u"left"_s);
     // The keyboard starts on the first swatch and stays on its control when a value changes.
     QTRY_COMPARE(m_window->activeFocusItem()->objectName(), u"swatch-strawberry"_s);

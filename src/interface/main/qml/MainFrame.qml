@@ -63,7 +63,7 @@ Rectangle {
         z: 10
         x: frame.width - width - 12
         y: 56
-        onLoaded: accountPanel.item.forceActiveFocus()
+        onLoaded: (accountPanel.item as Item).forceActiveFocus()
         // The player keys belong to the frame again once the panel is gone.
         onActiveChanged: if (!active) frame.forceActiveFocus()
         Component.onCompleted: {
