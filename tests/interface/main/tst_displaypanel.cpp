@@ -62,6 +62,8 @@ private Q_SLOTS:
     void languageSwitchRedrawsThePanel();
     void sizeSliderReachesTheStage();
     void customColourFromTheChooser();
+    void keysComeBackAfterTheColourChooser_data();
+    void keysComeBackAfterTheColourChooser();
 
 private:
     void play(const QString &title = u"Paper Moon"_s);
@@ -456,6 +458,53 @@ void TestDisplayPanel::customColourFromTheChooser()
     QCOMPARE(line->property("text").toString(), u"Custom (light)"_s);
     QTRY_VERIFY(!chooser->property("item").value<QObject *>());
     QCOMPARE(m_view->panel(), u"display"_s);
+}
+
+void TestDisplayPanel::keysComeBackAfterTheColourChooser_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addRow("cancelled with Escape") << false << true;
+    QTest::addRow("cancelled with the mouse") << false << false;
+    QTest::addRow("accepted with the mouse") << true << false;
+}
+
+void TestDisplayPanel::keysComeBackAfterTheColourChooser()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, byKeys);
+    openWindow();
+    play();
+    m_root->settings()->set(u"theme"_s, u"custom"_s);
+    const auto playPauses = [this] {
+        return std::count_if(m_bridge->calls.begin(), m_bridge->calls.end(), [](const auto &call) {
+            return call.first == u"player_command" && call.second.value("action", "") == "playpause";
+        });
+    };
+    // Twice: the second round starts from where the first chooser left the keys.
+    for (int round = 0; round < 2; ++round) {
+        click(find(u"displayButton"_s));
+        QTRY_COMPARE(m_view->panel(), u"display"_s);
+        QTRY_VERIFY(find(u"pick-text"_s));
+        QObject *chooser = find(u"colorChooser"_s);
+        click(find(u"pick-text"_s));
+        QTRY_VERIFY(chooser->property("item").value<QObject *>());
+        QTest::qWait(200); // the chooser's opening transition
+        QObject *dialog = chooser->property("item").value<QObject *>();
+        if (byKeys)
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        else
+            QMetaObject::invokeMethod(dialog, accept ? "accept" : "reject");
+        QTRY_VERIFY(!chooser->property("item").value<QObject *>());
+        // Escape closes the panel, then Space reaches the player.
+        QCOMPARE(m_view->panel(), u"display"_s);
+        QTRY_VERIFY(m_window->activeFocusItem());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_view->panel(), QString());
+        const auto before = playPauses();
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_COMPARE(playPauses(), before + 1);
+    }
 }
 
 int main(int argc, char **argv)

@@ -96,10 +96,18 @@ FocusScope {
 
     // The custom colours are chosen in the toolkit's colour dialog, made only while it is open;
     // when its module cannot load, the picker does nothing rather than touch a missing dialog.
+    // The keys go back where they were when it opened (or to the panel), so Escape and the
+    // player's keys work again at once.
     Loader {
         id: colorChooser
         objectName: "colorChooser"
         property string field
+        property Item returnFocus
+        function choose(field: string, picked: color, title: string): void {
+            colorChooser.field = field
+            colorChooser.returnFocus = panel.Window.activeFocusItem
+            colorChooser.setSource(Qt.resolvedUrl("CustomColorDialog.qml"), { "selectedColor": picked, "title": title })
+        }
         onLoaded: {
             const dialog = colorChooser.item as CustomColorDialog
             if (!dialog)
@@ -107,7 +115,15 @@ FocusScope {
             dialog.finished.connect((chosen, picked) => {
                 if (chosen)
                     panelModel.setCustomColor(colorChooser.field, picked)
-                Qt.callLater(() => { colorChooser.source = "" })
+                Qt.callLater(() => {
+                    colorChooser.source = ""
+                    const back = colorChooser.returnFocus
+                    colorChooser.returnFocus = null
+                    if (back && back.visible)
+                        back.forceActiveFocus()
+                    else
+                        panel.forceActiveFocus()
+                })
             })
             dialog.open()
         }

@@ -110,11 +110,7 @@ PanelSection {
             implicitHeight: 30
             focusPolicy: Qt.TabFocus
             Accessible.name: picker.entry.label
-            onClicked: {
-                picker.host.chooser.field = picker.entry.field
-                picker.host.chooser.setSource(Qt.resolvedUrl("CustomColorDialog.qml"),
-                                  { "selectedColor": picker.entry.color, "title": picker.entry.label })
-            }
+            onClicked: picker.host.chooser.choose(picker.entry.field, picker.entry.color, picker.entry.label)
             background: Rectangle {
                 radius: 8
                 color: "transparent"
