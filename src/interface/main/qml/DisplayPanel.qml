@@ -94,8 +94,7 @@ FocusScope {
         }
     }
 
-    // The custom colours are chosen in the toolkit's colour dialog, made only while it is open;
-    // when its module cannot load, the picker does nothing rather than touch a missing dialog.
+    // The custom colours are chosen in the panel's own colour chooser, made only while it is open.
     // The keys go back where they were when it opened (or to the panel), so Escape and the
     // player's keys work again at once.
     Loader {
@@ -106,10 +105,11 @@ FocusScope {
         function choose(field: string, picked: color, title: string): void {
             colorChooser.field = field
             colorChooser.returnFocus = panel.Window.activeFocusItem
-            colorChooser.setSource(Qt.resolvedUrl("CustomColorDialog.qml"), { "selectedColor": picked, "title": title })
+            colorChooser.setSource(Qt.resolvedUrl("ColorChooser.qml"),
+                                   { "host": panel, "selectedColor": picked, "title": title })
         }
         onLoaded: {
-            const dialog = colorChooser.item as CustomColorDialog
+            const dialog = colorChooser.item as ColorChooser
             if (!dialog)
                 return
             dialog.finished.connect((chosen, picked) => {
