@@ -60,6 +60,7 @@ private Q_SLOTS:
 
     void panelOpensFromTheButtonAndClosesOutside();
     void languageSwitchRedrawsThePanel();
+    void opacityOfAnOpaqueFrameSaysSo();
     void sizeSliderReachesTheStage();
     void customColourFromTheChooser();
     void keysComeBackAfterTheColourChooser_data();
@@ -399,6 +400,32 @@ void TestDisplayPanel::languageSwitchRedrawsThePanel()
     model->setUiLang(u"zh-TW"_s);
     QCOMPARE(line->property("text").toString(), u"草莓（深色）"_s);
     QCOMPARE(model->labelWidth(), 64.0);
+}
+
+void TestDisplayPanel::opacityOfAnOpaqueFrameSaysSo()
+{
+    openWindow();
+    // This system is not a Mac: the frame is opaque, whatever the opacity says.
+    QVERIFY(m_view->opaque());
+    m_view->togglePanel(u"display"_s);
+    QTRY_VERIFY(find(u"alphaSlider"_s));
+    QQuickItem *slider = find(u"alphaSlider"_s);
+    QVERIFY(!slider->isEnabled());
+    QQuickItem *hint = find(u"alphaOpaqueHint"_s);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->property("text").toString(), m_root->settings()->tr()->t(u"display.alphaOpaque"_s));
+    m_root->settings()->set(u"uiLang"_s, u"ja"_s);
+    QCOMPARE(hint->property("text").toString(),
+        u"このシステムではウィンドウが常に不透明なので、ここで透明度を変えても効果はありません。"_s);
+    // A drag over it changes nothing.
+    const QPoint from = slider->mapToScene(QPointF(slider->width() * 0.9, slider->height() / 2)).toPoint();
+    const QPoint to = slider->mapToScene(QPointF(slider->width() * 0.1, slider->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(m_window, from + (to - from) * i / 5);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+    QCOMPARE(m_root->settings()->alpha(), 88);
+    QCOMPARE(m_view->panel(), u"display"_s);
 }
 
 void TestDisplayPanel::sizeSliderReachesTheStage()

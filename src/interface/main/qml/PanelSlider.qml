@@ -11,6 +11,7 @@ C.Slider {
     stepSize: 1
     snapMode: C.Slider.SnapAlways
     focusPolicy: Qt.TabFocus
+    opacity: slider.enabled ? 1 : 0.4
     background: Rectangle {
         x: slider.leftPadding
         y: slider.topPadding + slider.availableHeight / 2 - height / 2

@@ -19,8 +19,17 @@ ColumnLayout {
             from: 0
             to: 100
             value: sizes.host.m.alpha
+            // An opaque frame (off macOS) shows no opacity: the slider says so instead of doing nothing.
+            enabled: !sizes.host.view.opaque
             Accessible.name: sizes.host.m.tr.t("display.alpha")
+            Accessible.description: sizes.host.view.opaque ? sizes.host.m.tr.t("display.alphaOpaque") : ""
             onMoved: sizes.host.m.setAlpha(Math.round(value))
+        }
+        PanelHint {
+            host: sizes.host
+            objectName: "alphaOpaqueHint"
+            visible: sizes.host.view.opaque
+            text: sizes.host.m.tr.t("display.alphaOpaque")
         }
     }
 
