@@ -84,7 +84,8 @@ FocusScope {
             spacing: 18
 
             ThemeSection { host: panel }
-            SizeSections { host: panel }
+            OpacitySection { host: panel }
+            TextSizeSection { host: panel }
             RowsSection {
                 host: panel
                 SwitchesSection { host: panel }
