@@ -27,7 +27,9 @@ PanelSection {
         color: themes.host.colors.muted
         font.family: themes.host.family
         font.pixelSize: 12
-        wrapMode: Text.Wrap
+        // One short line: a wrapping text here left the colour pickers below their place in the
+        // layout once its first, narrower pass had wrapped it.
+        elide: Text.ElideRight
     }
     RowLayout {
         visible: themes.host.m.customTheme
