@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -36,6 +38,17 @@ inline QList<QQuickItem *> lyricLineItems(QQuickItem *root)
     };
     collect(root);
     return lines;
+}
+
+// Shows the window at `size` and waits until its scene has that size too: until then items stand
+// where the size before put them, and a click aimed at one can land outside the window.
+inline bool showAtSize(QQuickWindow *window, QSize size)
+{
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    return QTest::qWaitFor([&] { return window->size() == size && window->contentItem()->size() == QSizeF(size); });
 }
 
 } // namespace vell::test

@@ -68,7 +68,7 @@ void TestI18n::catalogIsComplete()
     const Catalog *c = catalog(lang);
     QVERIFY(base);
     QVERIFY(c);
-    QCOMPARE(base->keys.size(), 201);
+    QCOMPARE(base->keys.size(), 207);
 
     const QSet<QString> baseKeys(base->keys.cbegin(), base->keys.cend());
     const QSet<QString> keys(c->keys.cbegin(), c->keys.cend());

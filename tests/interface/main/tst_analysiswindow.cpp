@@ -112,9 +112,7 @@ void TestAnalysisWindow::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
     QVERIFY(m_window);
-    m_window->resize(1100, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, QSize(1100, 720)));
     QTRY_COMPARE(m_root->session()->status(), u"signedIn"_s);
     m_view = m_window->findChild<MainView *>();
     QVERIFY(m_view);
@@ -280,9 +278,7 @@ void TestAnalysisWindow::keptAnalysisShowsAtOnce()
     m_root = std::make_unique<Interface>(m_bridge.get(), m_kv.get(), false, Deployment::loopback(m_server->origin()));
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
-    m_window->resize(1100, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, QSize(1100, 720)));
     m_view = m_window->findChild<MainView *>();
     QTRY_VERIFY(button());
     m_server->clearRequests();

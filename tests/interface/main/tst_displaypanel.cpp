@@ -60,8 +60,11 @@ private Q_SLOTS:
 
     void panelOpensFromTheButtonAndClosesOutside();
     void languageSwitchRedrawsThePanel();
+    void opacityOfAnOpaqueFrameSaysSo();
     void sizeSliderReachesTheStage();
     void customColourFromTheChooser();
+    void keysComeBackAfterTheColourChooser_data();
+    void keysComeBackAfterTheColourChooser();
 
 private:
     void play(const QString &title = u"Paper Moon"_s);
@@ -120,9 +123,7 @@ void TestDisplayPanel::openWindow()
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
     QVERIFY(m_window);
-    m_window->resize(1100, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, QSize(1100, 720)));
     m_view = m_window->findChild<vell::MainView *>();
     QVERIFY(m_view);
 }
@@ -155,6 +156,9 @@ void TestDisplayPanel::click(QQuickItem *item)
 {
     QVERIFY(item);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A click beside the window would be lost and the test fail later, far from the cause.
+    QVERIFY2(QRectF(QPointF(), m_window->size()).contains(centre),
+        qPrintable(u"%1 at %2, %3 lies outside the window"_s.arg(item->objectName()).arg(centre.x()).arg(centre.y())));
     QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
 }
 
@@ -340,11 +344,17 @@ void TestDisplayPanel::panelOpensFromTheButtonAndClosesOutside()
     QCOMPARE(m_view->panel(), QString());
     click(find(u"displayButton"_s));
     QTRY_VERIFY(find(u"align-left"_s));
-    // The alignment lies below the fold: scroll the panel to its end first.
+    // The alignment lies below the fold: scroll the panel to its end first, again until its layout
+    // has settled (the song's language choice and wrapped hints can still grow it).
     QQuickItem *scroll = find(u"displayPanelScroll"_s);
-    QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
-    scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
-    click(find(u"align-left"_s));
+    QQuickItem *alignLeft = find(u"align-left"_s);
+    QTRY_VERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+    QTRY_VERIFY([&] {
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        const QRectF view = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        return view.contains(alignLeft->mapRectToScene(QRectF(0, 0, alignLeft->width(), alignLeft->height())));
+    }());
+    click(alignLeft);
     QCOMPARE(m_root->settings()->align(), u"left"_s);
     // The keyboard starts on the first swatch and stays on its control when a value changes.
     QTRY_COMPARE(m_window->activeFocusItem()->objectName(), u"swatch-strawberry"_s);
@@ -392,6 +402,32 @@ void TestDisplayPanel::languageSwitchRedrawsThePanel()
     QCOMPARE(model->labelWidth(), 64.0);
 }
 
+void TestDisplayPanel::opacityOfAnOpaqueFrameSaysSo()
+{
+    openWindow();
+    // This system is not a Mac: the frame is opaque, whatever the opacity says.
+    QVERIFY(m_view->opaque());
+    m_view->togglePanel(u"display"_s);
+    QTRY_VERIFY(find(u"alphaSlider"_s));
+    QQuickItem *slider = find(u"alphaSlider"_s);
+    QVERIFY(!slider->isEnabled());
+    QQuickItem *hint = find(u"alphaOpaqueHint"_s);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->property("text").toString(), m_root->settings()->tr()->t(u"display.alphaOpaque"_s));
+    m_root->settings()->set(u"uiLang"_s, u"ja"_s);
+    QCOMPARE(hint->property("text").toString(),
+        u"このシステムではウィンドウが常に不透明なので、ここで透明度を変えても効果はありません。"_s);
+    // A drag over it changes nothing.
+    const QPoint from = slider->mapToScene(QPointF(slider->width() * 0.9, slider->height() / 2)).toPoint();
+    const QPoint to = slider->mapToScene(QPointF(slider->width() * 0.1, slider->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(m_window, from + (to - from) * i / 5);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, to);
+    QCOMPARE(m_root->settings()->alpha(), 88);
+    QCOMPARE(m_view->panel(), u"display"_s);
+}
+
 void TestDisplayPanel::sizeSliderReachesTheStage()
 {
     openWindow();
@@ -422,33 +458,134 @@ void TestDisplayPanel::customColourFromTheChooser()
 {
     openWindow();
     m_root->settings()->set(u"theme"_s, u"custom"_s);
+    m_root->settings()->set(u"uiLang"_s, u"ja"_s);
     m_view->togglePanel(u"display"_s);
     QTRY_VERIFY(find(u"pick-bg"_s));
     QQuickItem *line = find(u"themeLine"_s);
-    QCOMPARE(line->property("text").toString(), u"Custom (dark)"_s);
     QObject *chooser = find(u"colorChooser"_s);
     QVERIFY(chooser);
+    const auto popup = [chooser] { return chooser->property("item").value<QObject *>(); };
 
-    // Cancelled: nothing changes and the dialog goes away.
+    // Cancelled: nothing changes and the chooser goes away. It speaks the interface language and
+    // wears the theme: its card is the panel's colour.
     click(find(u"pick-bg"_s));
-    QTRY_VERIFY(chooser->property("item").value<QObject *>());
-    auto *dialog = chooser->property("item").value<QObject *>();
-    QCOMPARE(dialog->property("selectedColor").value<QColor>(), QColor(u"#20283A"_s));
-    QMetaObject::invokeMethod(dialog, "reject");
-    QTRY_VERIFY(!chooser->property("item").value<QObject *>());
+    QTRY_VERIFY(find(u"colorChooserOk"_s));
+    QCOMPARE(find(u"colorChooserOk"_s)->property("text").toString(), u"OK"_s);
+    QCOMPARE(find(u"colorChooserCancel"_s)->property("text").toString(), u"キャンセル"_s);
+    QCOMPARE(popup()->property("background").value<QQuickItem *>()->property("color").value<QColor>(),
+        m_root->settings()->palette()->panel());
+    QCOMPARE(find(u"colorChooserHex"_s)->property("text").toString(), u"#20283a"_s);
+    click(find(u"colorChooserCancel"_s));
+    QTRY_VERIFY(!popup());
     QCOMPARE(m_root->settings()->state().custom.bg, u"#20283A"_s);
 
-    // Accepted: that one colour is replaced and the theme line turns light.
+    // The field: saturation to the right, brightness upwards. Its top right corner is the pure hue,
+    // its bottom is black; the hue strip turns it.
     click(find(u"pick-bg"_s));
-    QTRY_VERIFY(chooser->property("item").value<QObject *>());
-    dialog = chooser->property("item").value<QObject *>();
-    dialog->setProperty("selectedColor", QColor(Qt::white));
-    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(find(u"colorChooserField"_s));
+    QQuickItem *field = find(u"colorChooserField"_s);
+    QQuickItem *hue = find(u"colorChooserHue"_s);
+    QTRY_VERIFY(field->width() > 0 && hue->width() > 0);
+    const auto at = [this](QQuickItem *item, qreal fx, qreal fy) {
+        return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)).toPoint();
+    };
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at(hue, 0, 0.5));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at(field, 0.99, 0.01));
+    QColor picked = popup()->property("current").value<QColor>();
+    QVERIFY2(picked.red() > 245 && picked.green() < 10 && picked.blue() < 10, qPrintable(picked.name()));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at(hue, 1.0 / 3, 0.5));
+    picked = popup()->property("current").value<QColor>();
+    QVERIFY2(picked.green() > 240 && picked.red() < 20, qPrintable(picked.name()));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at(field, 0.5, 0.995));
+    QVERIFY(popup()->property("current").value<QColor>().value() < 3);
+    // By keyboard: up brightens in steps of 1 %, Shift in steps of 10 %.
+    const qreal dark = popup()->property("value").toReal();
+    QTest::keyClick(m_window, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(qRound((popup()->property("value").toReal() - dark) * 100), 10);
+    QTest::keyClick(m_window, Qt::Key_Up);
+    QCOMPARE(qRound((popup()->property("value").toReal() - dark) * 100), 11);
+
+    // Typed: a colour in "#rrggbb", then OK. Only that one colour changes and the theme turns light.
+    QQuickItem *hex = find(u"colorChooserHex"_s);
+    hex->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArrayLiteral("#FFFFFF"))
+        QTest::keyClick(m_window, c);
+    QCOMPARE(popup()->property("current").value<QColor>(), QColor(Qt::white));
+    click(find(u"colorChooserOk"_s));
     QTRY_COMPARE(m_root->settings()->state().custom.bg, u"#ffffff"_s);
     QCOMPARE(m_root->settings()->state().custom.sung, u"#7FE0C2"_s);
-    QCOMPARE(line->property("text").toString(), u"Custom (light)"_s);
-    QTRY_VERIFY(!chooser->property("item").value<QObject *>());
+    QCOMPARE(line->property("text").toString(),
+        m_root->settings()->tr()->t(
+            u"display.themeLight"_s, { { u"name"_s, m_root->settings()->tr()->t(u"theme.custom"_s) } }));
+    QTRY_VERIFY(!popup());
     QCOMPARE(m_view->panel(), u"display"_s);
+
+    // Text white on a white background: the chooser is still the panel's colours, readable.
+    click(find(u"pick-text"_s));
+    QTRY_VERIFY(find(u"colorChooserOk"_s));
+    const QColor card = popup()->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+    const QColor label = find(u"colorChooserCancel"_s)
+                             ->property("contentItem")
+                             .value<QQuickItem *>()
+                             ->property("color")
+                             .value<QColor>();
+    QVERIFY2(qAbs(card.lightnessF() - label.lightnessF()) > 0.5, qPrintable(card.name() + u' ' + label.name()));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!popup());
+}
+
+void TestDisplayPanel::keysComeBackAfterTheColourChooser_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("byKeys");
+    QTest::addRow("cancelled with Escape") << false << true;
+    QTest::addRow("cancelled with the mouse") << false << false;
+    QTest::addRow("accepted with Enter") << true << true;
+    QTest::addRow("accepted with the mouse") << true << false;
+}
+
+void TestDisplayPanel::keysComeBackAfterTheColourChooser()
+{
+    QFETCH(bool, accept);
+    QFETCH(bool, byKeys);
+    openWindow();
+    play();
+    m_root->settings()->set(u"theme"_s, u"custom"_s);
+    const auto playPauses = [this] {
+        return std::count_if(m_bridge->calls.begin(), m_bridge->calls.end(), [](const auto &call) {
+            return call.first == u"player_command" && call.second.value("action", "") == "playpause";
+        });
+    };
+    // Twice: the second round starts from where the first chooser left the keys.
+    for (int round = 0; round < 2; ++round) {
+        const QString typed = round == 0 ? u"#336699"_s : u"#aa5500"_s;
+        const QString before = m_root->settings()->state().custom.text;
+        click(find(u"displayButton"_s));
+        QTRY_COMPARE(m_view->panel(), u"display"_s);
+        QTRY_VERIFY(find(u"pick-text"_s));
+        click(find(u"pick-text"_s));
+        QTRY_VERIFY(find(u"colorChooserHex"_s));
+        QQuickItem *hex = find(u"colorChooserHex"_s);
+        QTRY_VERIFY(hex->hasActiveFocus());
+        // The code is selected at first: typing replaces it.
+        for (const QChar c : typed)
+            QTest::keyClick(m_window, c.toLatin1());
+        if (byKeys)
+            QTest::keyClick(m_window, accept ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            click(find(accept ? u"colorChooserOk"_s : u"colorChooserCancel"_s));
+        QTRY_VERIFY(!find(u"colorChooserHex"_s));
+        QCOMPARE(m_root->settings()->state().custom.text, accept ? typed : before);
+        // Escape closes the panel, then Space reaches the player.
+        QCOMPARE(m_view->panel(), u"display"_s);
+        QTRY_VERIFY(m_window->activeFocusItem());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_view->panel(), QString());
+        const auto pauses = playPauses();
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_COMPARE(playPauses(), pauses + 1);
+    }
 }
 
 int main(int argc, char **argv)

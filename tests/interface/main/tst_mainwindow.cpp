@@ -86,9 +86,7 @@ void TestMainWindow::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
     QVERIFY(m_window);
-    m_window->resize(1100, 720);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, QSize(1100, 720)));
     m_view = m_window->findChild<vell::MainView *>();
     QVERIFY(m_view);
     m_track.source = u"spotify"_s;

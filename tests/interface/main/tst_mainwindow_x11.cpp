@@ -538,6 +538,22 @@ void TestMainWindowX11::panelsCloseAndGiveTheKeysBack()
             QTRY_COMPARE(playPauses(), before + 1);
         }
     }
+
+    // One click on the other panel's button switches to it, back and forth, twice; the keys
+    // still close the last one and reach the player.
+    click(item(u"displayButton"_s));
+    QTRY_COMPARE(m_view->panel(), u"display"_s);
+    for (int round = 0; round < 2; ++round) {
+        click(item(u"avatar"_s));
+        QTRY_COMPARE(m_view->panel(), u"account"_s);
+        click(item(u"displayButton"_s));
+        QTRY_COMPARE(m_view->panel(), u"display"_s);
+    }
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_COMPARE(m_view->panel(), QString());
+    const int before = playPauses();
+    QTest::keyClick(m_window, Qt::Key_Space);
+    QTRY_COMPARE(playPauses(), before + 1);
 }
 
 void TestMainWindowX11::bottomBarFits_data()

@@ -93,9 +93,7 @@ void TestWordTips::open(QSize size)
     m_engine = std::make_unique<QQmlEngine>();
     m_window = m_root->createWindow(*m_engine);
     QVERIFY(m_window);
-    m_window->resize(size);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(vell::test::showAtSize(m_window, size));
     m_view = m_window->findChild<MainView *>();
     QVERIFY(m_view);
     QTRY_COMPARE(m_view->sessionStatus(), u"signedIn"_s);

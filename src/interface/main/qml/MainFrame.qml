@@ -49,11 +49,34 @@ Rectangle {
     }
 
     // A click anywhere outside the open panel closes it; meanwhile the lines under it are not hovered.
+    // A press on the other panel's button goes through to it, so one click switches panels.
     MouseArea {
         anchors.fill: parent
         visible: frame.view.panel.length > 0
         hoverEnabled: true
+        readonly property var buttons: ({ "display": "displayButton", "account": "avatar" })
+        function otherButtonAt(x: real, y: real): bool {
+            for (const panel in buttons) {
+                if (panel === frame.view.panel)
+                    continue
+                const button = frame.findItem(frame, buttons[panel])
+                if (button && button.visible && button.contains(button.mapFromItem(frame, x, y)))
+                    return true
+            }
+            return false
+        }
+        onPressed: mouse => { mouse.accepted = !otherButtonAt(mouse.x, mouse.y) }
         onClicked: frame.view.closePanel()
+    }
+    function findItem(at: Item, name: string): Item {
+        if (at.objectName === name)
+            return at
+        for (let i = 0; i < at.children.length; ++i) {
+            const found = frame.findItem(at.children[i], name)
+            if (found)
+                return found
+        }
+        return null
     }
 
     // The account panel under the avatar (its module loads by URL with the window's root).
@@ -63,7 +86,7 @@ Rectangle {
         z: 10
         x: frame.width - width - 12
         y: 56
-        onLoaded: accountPanel.item.forceActiveFocus()
+        onLoaded: (accountPanel.item as Item).forceActiveFocus()
         // The player keys belong to the frame again once the panel is gone.
         onActiveChanged: if (!active) frame.forceActiveFocus()
         Component.onCompleted: {

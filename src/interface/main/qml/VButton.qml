@@ -19,7 +19,7 @@ T.AbstractButton {
     property real glyphSize: 16
     // The glyph turns once every 1.1 s (work under way).
     property bool glyphSpinning: false
-    property real spinAngle: 0
+    property real spinAngle // 0; a literal here would count as a second binding beside the animation
     NumberAnimation on spinAngle {
         running: button.glyphSpinning
         from: 0
