@@ -131,7 +131,7 @@ void ImportChooser::importFile(const QUrl &file)
     importText(f.read(lrcImportLimit + 1));
 }
 
-QVariantMap ImportChooser::resolve(const QString &typed, const QUrl &shownFolder) const
+ImportTarget ImportChooser::resolve(const QString &typed, const QUrl &shownFolder) const
 {
     QString text = typed.trimmed();
     if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
@@ -144,7 +144,7 @@ QVariantMap ImportChooser::resolve(const QString &typed, const QUrl &shownFolder
     const QFileInfo info(QDir(shownFolder.toLocalFile()), text);
     const QString path = QDir::cleanPath(info.absoluteFilePath());
     const QString kind = text.isEmpty() || !info.exists() ? u"missing"_s : info.isDir() ? u"folder"_s : u"file"_s;
-    return { { u"kind"_s, kind }, { u"url"_s, QUrl::fromLocalFile(path) }, { u"path"_s, path } };
+    return { kind, QUrl::fromLocalFile(path), path };
 }
 
 void ImportChooser::importText(const QByteArray &bytes)

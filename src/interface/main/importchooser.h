@@ -22,6 +22,19 @@ class SettingsStore;
 // the frame shows the in-window one while `open`.
 class KeyValueStore;
 
+// A path the user typed or pasted, as the chooser reads it: kind is "folder", "file" or "missing".
+struct ImportTarget {
+    Q_GADGET
+    QML_VALUE_TYPE(importTarget)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QUrl url MEMBER url)
+    Q_PROPERTY(QString path MEMBER path)
+public:
+    QString kind;
+    QUrl url;
+    QString path;
+};
+
 class ImportChooser : public QObject
 {
     Q_OBJECT
@@ -56,9 +69,9 @@ public:
     Q_INVOKABLE void closed();
     // Imports the file and keeps its folder for the next choice.
     Q_INVOKABLE void importFile(const QUrl &file);
-    // What a typed or pasted path names, read against the folder shown: {kind: "folder", "file" or
-    // "missing", url, path}. "~" is the home folder; quotes around a pasted path are dropped.
-    Q_INVOKABLE QVariantMap resolve(const QString &typed, const QUrl &shownFolder) const;
+    // What a typed or pasted path names, read against the folder shown. "~" is the home folder;
+    // quotes around a pasted path are dropped.
+    Q_INVOKABLE vell::ImportTarget resolve(const QString &typed, const QUrl &shownFolder) const;
     void importText(const QByteArray &bytes);
 
 Q_SIGNALS:

@@ -28,7 +28,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     padding: 16
     onOpened: {
-        path.text = chooser.importer.resolve(".", chooser.folder)["path"]
+        path.text = chooser.importer.resolve(".", chooser.folder).path
         path.forceActiveFocus()
     }
     onClosed: Qt.callLater(chooser.importer.closed)
@@ -45,13 +45,13 @@ Popup {
     // A folder is shown, a file imported; anything else says so and keeps what was typed.
     function go(typed: string): void {
         const target = chooser.importer.resolve(typed, chooser.folder)
-        if (target["kind"] === "folder") {
-            chooser.folder = target["url"]
-            path.text = target["path"]
+        if (target.kind === "folder") {
+            chooser.folder = target.url
+            path.text = target.path
             files.currentIndex = -1
             chooser.error = ""
-        } else if (target["kind"] === "file") {
-            chooser.importer.importFile(target["url"])
+        } else if (target.kind === "file") {
+            chooser.importer.importFile(target.url)
             chooser.close()
         } else {
             chooser.error = chooser.view.tr.t("import.noSuchPath")
