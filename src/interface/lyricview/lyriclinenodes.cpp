@@ -144,6 +144,8 @@ struct MarkBar {
     bool grammar = false;
 };
 
+constexpr int MaxMarkLanes = 3;
+
 // Underline pieces per row, each span on its own lane where spans overlap.
 std::vector<MarkBar> markBars(const LyricLayout &layout, const QList<LyricSpan> &spans, int segmentCount)
 {
@@ -160,10 +162,12 @@ std::vector<MarkBar> markBars(const LyricLayout &layout, const QList<LyricSpan> 
         int lane = 0;
         while (lane < int(laneEnds.size()) && laneEnds[size_t(lane)] >= from)
             ++lane;
+        // Past a few lanes the marks would run into the row below: further overlaps share the last.
+        lane = std::min(lane, MaxMarkLanes - 1);
         if (lane == int(laneEnds.size()))
             laneEnds.push_back(to);
         else
-            laneEnds[size_t(lane)] = to;
+            laneEnds[size_t(lane)] = std::max(laneEnds[size_t(lane)], to);
         for (int r = 0; r < layout.rows.size(); ++r) {
             const LayoutRow &row = layout.rows[r];
             MarkBar bar { r, 0, 0, lane, span.kind == u"g"_s };
