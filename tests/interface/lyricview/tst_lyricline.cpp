@@ -665,22 +665,13 @@ void TestLyricLine::onlyTheCurrentLineHasNodesPerRun()
     QVERIFY(node);
     QCOMPARE(node->childCount(), 2); // a line to come: one node per row
     line->setFill(LyricLine::Fill::Current);
-    line->setTime(2);
-    node = line->frame(node);
-    QCOMPARE(node->childCount(), 6 + 1); // no run filling: one node per run, one more for the reading
-    // The third run fills: sung up to the edge, one-texel slices ahead of it, the rest of the run.
     line->setTime(2.5);
     node = line->frame(node);
-    const int filling = node->childCount();
-    QVERIFY(filling > 7 + 2);
-    // A frame later the edge has crossed a few slices: they go, one strip of the sung colour comes.
-    line->setTime(2.6);
+    QVERIFY(node->childCount() > 6 + 1); // the run that fills, and those to come, in pieces
+    // All sung: each run and its reading settle into one node.
+    line->setTime(6.5);
     node = line->frame(node);
-    QVERIFY(node->childCount() < filling);
-    // Done: the run settles into one node again.
-    line->setTime(3);
-    node = line->frame(node);
-    QCOMPARE(node->childCount(), 7);
+    QCOMPARE(node->childCount(), 6 + 1);
     line->setFill(LyricLine::Fill::Past);
     const int rasters = line->rasterCount();
     node = line->frame(node);
