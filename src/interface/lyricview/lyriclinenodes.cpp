@@ -24,19 +24,16 @@ namespace {
 
 // One band of a run (its base text or its reading) split at the fill edge. The sung side is one node for
 // what was sung when the band last settled plus one strip per frame since; the unsung side is one-texel
-// slices from the edge to the horizon and chunks of kChunk texels beyond it. A frame that moves the edge
-// forward drops the slices it crossed (turning chunks into slices as the edge nears them) and adds a
-// strip: only those pixels are painted again, and under them is the sung band alone, as after a full
-// repaint (a sung strip over the unsung text would tint the glyphs' soft edges). Pixels the window
-// flushed since the server last caught up are painted again only when the band settles.
+// slices just ahead of the edge and one node for the rest. A frame that moves the edge forward drops the
+// slices it crossed and adds a strip: only those pixels are painted again, and under them is the sung band
+// alone, as after a full repaint (a sung strip over the unsung text would tint the glyphs' soft edges).
 struct FillBand {
     int top = 0, bottom = 0; // texel rows
     int edge = -1; // -1 before the first frame
-    int horizon = 0;
     QSGImageNode *sung = nullptr;
     std::vector<QSGImageNode *> strips;
-    std::deque<QSGImageNode *> slices; // slices[i] covers the texel column edge + i (null: nothing there)
-    std::deque<QSGImageNode *> chunks; // from the horizon to the right end of the run
+    std::deque<QSGImageNode *> slices; // slices[i] covers the texel column edge + i
+    QSGImageNode *rest = nullptr;
 };
 
 // One run's share of the texture and the nodes that draw it. Coordinates are texels.
@@ -122,14 +119,13 @@ public:
     void clearBand(FillBand &band)
     {
         drop(band.sung);
-        for (auto *nodes : { &band.slices, &band.chunks }) {
-            for (QSGImageNode *&node : *nodes)
-                drop(node);
-            nodes->clear();
-        }
-        for (QSGImageNode *&node : band.strips)
+        drop(band.rest);
+        for (QSGImageNode *node : band.strips)
+            drop(node);
+        for (QSGImageNode *node : band.slices)
             drop(node);
         band.strips.clear();
+        band.slices.clear();
         band.edge = -1;
     }
 
@@ -224,11 +220,10 @@ MarkGeometry markGeometry(const LyricLayout &layout, const MarkBar &bar, double 
     return { std::round(y * dpr), std::max(1.0, std::round((bar.grammar ? 0.07 : 0.08) * px * dpr)) };
 }
 
-// The unsung side ahead of the horizon comes in chunks, turned into slices as the edge nears; strips are
-// gathered behind the edge until the band settles again (which paints it whole once): each node more costs
-// every frame a little.
-constexpr int kChunk = 16;
-constexpr int kStrips = 32;
+// Slices kept ahead of the edge, and strips gathered behind it before the band settles again: each settling
+// paints the whole band once, each node more costs every frame a little.
+constexpr int kSlices = 24;
+constexpr int kStrips = 16;
 
 QSGImageNode *bandNode(LineNode &line, QQuickWindow *window, int x0, int x1, const FillBand &band, Band colour)
 {
@@ -241,36 +236,36 @@ QSGImageNode *bandNode(LineNode &line, QQuickWindow *window, int x0, int x1, con
     return node;
 }
 
-// The band drawn anew at the edge: sung up to it, chunks of the unsung band after it.
+// The band drawn anew at the edge: sung up to it, slices ahead of it while it is filling.
 void settle(LineNode &line, QQuickWindow *window, const RunCell &cell, FillBand &band, int edge)
 {
     line.clearBand(band);
-    band.edge = band.horizon = edge;
+    band.edge = edge;
     if (edge > cell.left)
         band.sung = bandNode(line, window, cell.left, edge, band, Sung);
-    for (int x = edge; x < cell.right; x += kChunk)
-        band.chunks.push_back(bandNode(line, window, x, std::min(cell.right, x + kChunk), band, Unsung));
+    if (edge >= cell.right)
+        return;
+    int restFrom = edge;
+    if (edge > cell.left) {
+        restFrom = std::min(cell.right, edge + kSlices);
+        for (int x = edge; x < restFrom; ++x)
+            band.slices.push_back(bandNode(line, window, x, x + 1, band, Unsung));
+    }
+    if (restFrom < cell.right)
+        band.rest = bandNode(line, window, restFrom, cell.right, band, Unsung);
 }
 
 void moveEdge(LineNode &line, QQuickWindow *window, const RunCell &cell, FillBand &band, int edge)
 {
     if (edge == band.edge)
         return;
-    if (band.edge < 0 || edge < band.edge || edge >= cell.right || int(band.strips.size()) >= kStrips) {
+    const int gained = edge - band.edge;
+    const bool inSlices = band.edge >= 0 && gained > 0 && gained <= int(band.slices.size());
+    if (!inSlices || edge >= cell.right || int(band.strips.size()) >= kStrips) {
         settle(line, window, cell, band, edge);
         return;
     }
-    while (band.horizon < edge) {
-        // The next chunk becomes slices, or simply goes when the edge passes it whole.
-        QSGImageNode *&chunk = band.chunks.front();
-        const int end = std::min(cell.right, band.horizon + kChunk);
-        line.drop(chunk);
-        band.chunks.pop_front();
-        for (int x = band.horizon; x < end; ++x)
-            band.slices.push_back(x < edge ? nullptr : bandNode(line, window, x, x + 1, band, Unsung));
-        band.horizon = end;
-    }
-    for (int x = band.edge; x < edge; ++x) {
+    for (int i = 0; i < gained; ++i) {
         line.drop(band.slices.front());
         band.slices.pop_front();
     }
