@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -21,22 +22,30 @@ namespace vell {
 
 namespace {
 
-// One run's share of the texture and the nodes that draw it. Coordinates are texels; the base text and its
-// reading each have a sung node left of the fill edge and an unsung node right of it.
+// One band of a run (its base text or its reading) split at the fill edge. The sung side is one node for
+// what was sung when the band last settled plus one strip per frame since; the unsung side is one-texel
+// slices just ahead of the edge and one node for the rest. A frame that moves the edge forward drops the
+// slices it crossed and adds a strip: only those pixels are painted again, and under them is the sung band
+// alone, as after a full repaint (a sung strip over the unsung text would tint the glyphs' soft edges).
+struct FillBand {
+    int top = 0, bottom = 0; // texel rows
+    int edge = -1; // -1 before the first frame
+    QSGImageNode *sung = nullptr;
+    std::vector<QSGImageNode *> strips;
+    std::deque<QSGImageNode *> slices; // slices[i] covers the texel column edge + i
+    QSGImageNode *rest = nullptr;
+};
+
+// One run's share of the texture and the nodes that draw it. Coordinates are texels.
 struct RunCell {
     int segment = 0;
     double ps = 0, pl = 1, from = 0, to = 1;
     int left = 0, right = 0;
-    int top = 0, rubyBottom = 0, bottom = 0; // rubyBottom == top when the run has no reading
     double baseX = 0, fillWidth = 0;
     double rubyX = 0, rubyWidth = 0;
-    QSGImageNode *sung = nullptr;
-    QSGImageNode *unsung = nullptr;
-    QSGImageNode *rubySung = nullptr;
-    QSGImageNode *rubyUnsung = nullptr;
     bool hasRuby = false;
-    int baseEdge = -1;
-    int rubyEdge = -1;
+    FillBand base;
+    FillBand ruby; // empty rows when the run has no reading
 };
 
 // How the text is drawn: one node per row in one colour (lines that are not current), or a pair of nodes
@@ -87,14 +96,8 @@ public:
     void clearText()
     {
         for (RunCell &cell : cells) {
-            for (QSGImageNode **node : { &cell.sung, &cell.unsung, &cell.rubySung, &cell.rubyUnsung }) {
-                if (*node) {
-                    removeChildNode(*node);
-                    delete *node;
-                    *node = nullptr;
-                }
-            }
-            cell.baseEdge = cell.rubyEdge = -1;
+            clearBand(cell.base);
+            clearBand(cell.ruby);
         }
         for (QSGImageNode *node : rowNodes) {
             removeChildNode(node);
@@ -102,6 +105,28 @@ public:
         }
         rowNodes.clear();
         mode = TextMode::None;
+    }
+
+    void drop(QSGImageNode *&node)
+    {
+        if (node) {
+            removeChildNode(node);
+            delete node;
+            node = nullptr;
+        }
+    }
+
+    void clearBand(FillBand &band)
+    {
+        drop(band.sung);
+        drop(band.rest);
+        for (QSGImageNode *node : band.strips)
+            drop(node);
+        for (QSGImageNode *node : band.slices)
+            drop(node);
+        band.strips.clear();
+        band.slices.clear();
+        band.edge = -1;
     }
 
     QSGTexture *texture = nullptr;
@@ -197,6 +222,59 @@ MarkGeometry markGeometry(const LyricLayout &layout, const MarkBar &bar, double 
     const double px = layout.pixelSize;
     const double y = layout.rows[bar.row].baseline + 0.14 * px + bar.lane * 0.16 * px;
     return { std::round(y * dpr), std::max(1.0, std::round((bar.grammar ? 0.07 : 0.08) * px * dpr)) };
+}
+
+// Slices kept ahead of the edge, and strips gathered behind it before the band settles again: each settling
+// paints the whole band once, each node more costs every frame a little.
+constexpr int kSlices = 24;
+constexpr int kStrips = 16;
+
+QSGImageNode *bandNode(LineNode &line, QQuickWindow *window, int x0, int x1, const FillBand &band, Band colour)
+{
+    QSGImageNode *node = window->createImageNode();
+    node->setTexture(line.texture);
+    node->setOwnsTexture(false);
+    node->setFiltering(QSGTexture::Nearest);
+    place(line, node, x0, x1, band.top, band.bottom, colour);
+    line.appendChildNode(node);
+    return node;
+}
+
+// The band drawn anew at the edge: sung up to it, slices ahead of it while it is filling.
+void settle(LineNode &line, QQuickWindow *window, const RunCell &cell, FillBand &band, int edge)
+{
+    line.clearBand(band);
+    band.edge = edge;
+    if (edge > cell.left)
+        band.sung = bandNode(line, window, cell.left, edge, band, Sung);
+    if (edge >= cell.right)
+        return;
+    int restFrom = edge;
+    if (edge > cell.left) {
+        restFrom = std::min(cell.right, edge + kSlices);
+        for (int x = edge; x < restFrom; ++x)
+            band.slices.push_back(bandNode(line, window, x, x + 1, band, Unsung));
+    }
+    if (restFrom < cell.right)
+        band.rest = bandNode(line, window, restFrom, cell.right, band, Unsung);
+}
+
+void moveEdge(LineNode &line, QQuickWindow *window, const RunCell &cell, FillBand &band, int edge)
+{
+    if (edge == band.edge)
+        return;
+    const int gained = edge - band.edge;
+    const bool inSlices = band.edge >= 0 && gained > 0 && gained <= int(band.slices.size());
+    if (!inSlices || edge >= cell.right || int(band.strips.size()) >= kStrips) {
+        settle(line, window, cell, band, edge);
+        return;
+    }
+    for (int i = 0; i < gained; ++i) {
+        line.drop(band.slices.front());
+        band.slices.pop_front();
+    }
+    band.strips.push_back(bandNode(line, window, band.edge, edge, band, Sung));
+    band.edge = edge;
 }
 
 } // namespace
@@ -312,9 +390,11 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
                 cell.right = i + 1 == row.firstRun + row.runCount
                     ? line->width
                     : int(std::lround(layout.runs[i + 1].x * dpr)) - line->originX;
-                cell.top = top;
-                cell.bottom = rowBottom;
-                cell.rubyBottom = run.ruby.isEmpty() ? top : int(std::lround(row.textTop * dpr));
+                const int rubyBottom = run.ruby.isEmpty() ? top : int(std::lround(row.textTop * dpr));
+                cell.base.top = rubyBottom;
+                cell.base.bottom = rowBottom;
+                cell.ruby.top = top;
+                cell.ruby.bottom = rubyBottom;
                 cell.baseX = run.baseX * dpr - line->originX;
                 cell.fillWidth = run.fillWidth * dpr;
                 cell.rubyX = run.rubyX * dpr - line->originX;
@@ -340,16 +420,7 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             line->appendChildNode(node);
             return node;
         };
-        if (mode == TextMode::Cells) {
-            for (RunCell &cell : line->cells) {
-                cell.sung = imageNode();
-                cell.unsung = imageNode();
-                if (cell.hasRuby) {
-                    cell.rubySung = imageNode();
-                    cell.rubyUnsung = imageNode();
-                }
-            }
-        } else {
+        if (mode != TextMode::Cells) {
             for (const RowBand &row : line->rows) {
                 QSGImageNode *node = imageNode();
                 place(*line, node, 0, line->width, row.top, row.bottom, mode == TextMode::SungRows ? Sung : Unsung);
@@ -412,22 +483,12 @@ QSGNode *LyricLine::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     // The per-frame part: move the fill edges that changed.
     if (line->mode != TextMode::Cells)
         return line;
+    QQuickWindow *win = window();
     for (RunCell &cell : line->cells) {
         const double local = cellFill(cell, m_progress[size_t(cell.segment)]);
-        const int edge = edgeAt(local, cell.left, cell.right, cell.baseX, cell.fillWidth);
-        if (edge != cell.baseEdge) {
-            cell.baseEdge = edge;
-            place(*line, cell.sung, cell.left, edge, cell.rubyBottom, cell.bottom, Sung);
-            place(*line, cell.unsung, edge, cell.right, cell.rubyBottom, cell.bottom, Unsung);
-        }
-        if (cell.rubySung) {
-            const int rubyEdge = edgeAt(local, cell.left, cell.right, cell.rubyX, cell.rubyWidth);
-            if (rubyEdge != cell.rubyEdge) {
-                cell.rubyEdge = rubyEdge;
-                place(*line, cell.rubySung, cell.left, rubyEdge, cell.top, cell.rubyBottom, Sung);
-                place(*line, cell.rubyUnsung, rubyEdge, cell.right, cell.top, cell.rubyBottom, Unsung);
-            }
-        }
+        moveEdge(*line, win, cell, cell.base, edgeAt(local, cell.left, cell.right, cell.baseX, cell.fillWidth));
+        if (cell.hasRuby)
+            moveEdge(*line, win, cell, cell.ruby, edgeAt(local, cell.left, cell.right, cell.rubyX, cell.rubyWidth));
     }
     return line;
 }

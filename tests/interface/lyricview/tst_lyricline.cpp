@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGNode>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void timeAloneNeitherLaysOutNorRasterises();
     void noFrameUntilAnEdgeMovesAPixel();
     void onlyTheCurrentLineHasNodesPerRun();
+    void framesPaintWhatARepaintPaints_data();
+    void framesPaintWhatARepaintPaints();
     void rendersAgainInAnotherWindow();
     void fromQml();
     void tokensAnswerThePointer();
@@ -667,13 +670,89 @@ void TestLyricLine::onlyTheCurrentLineHasNodesPerRun()
     line->setFill(LyricLine::Fill::Current);
     line->setTime(2.5);
     node = line->frame(node);
-    QCOMPARE(node->childCount(), 6 * 2 + 2); // a sung and an unsung node per run, two more for the reading
+    QVERIFY(node->childCount() > 6 + 1); // the run that fills, and those to come, in pieces
+    // All sung: each run and its reading settle into one node.
+    line->setTime(6.5);
+    node = line->frame(node);
+    QCOMPARE(node->childCount(), 6 + 1);
     line->setFill(LyricLine::Fill::Past);
     const int rasters = line->rasterCount();
     node = line->frame(node);
     QCOMPARE(node->childCount(), 2);
     QCOMPARE(line->rasterCount(), rasters); // switching kinds of nodes draws nothing again
     delete node;
+}
+
+namespace {
+
+// The pixels the window shows, as painted frame after frame (the window's own grab paints it all anew).
+QImage shownPixels(QQuickWindow &window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+struct FillStage : Stage {
+    explicit FillStage(LyricLine::Fill fill, double time)
+    {
+        QFont font = monoFont(36);
+        font.setStyleStrategy(QFont::PreferAntialias);
+        line->setFont(font);
+        line->setShadowColor(QColor(0, 0, 0, 160));
+        // Glyphs with soft edges on both sides of every edge; one token read above.
+        QList<LyricSegment> segs = segmentsOf({ u"sing "_s, u"along "_s, u"owl "_s, u"jazz"_s }, 0, 0.8);
+        segs[1].parts = { LyricPart { u"along "_s, u"ala"_s, 0, 1 } };
+        line->setSegments(segs);
+        line->setFill(fill);
+        line->setTime(time);
+        window.setColor(QColor(40, 44, 52));
+    }
+};
+
+bool framed(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(2000);
+}
+
+} // namespace
+
+void TestLyricLine::framesPaintWhatARepaintPaints_data()
+{
+    QTest::addColumn<double>("step");
+    QTest::addRow("a texel or so a frame") << 0.004;
+    QTest::addRow("several texels a frame") << 0.017;
+    QTest::addRow("past the slices in one frame") << 0.35;
+}
+
+// Frame by frame the line repaints only what the edge crossed; what it shows must be what a window drawing
+// it whole at that time shows, soft glyph edges and shadow included, and once sung, what a sung line shows.
+void TestLyricLine::framesPaintWhatARepaintPaints()
+{
+    QFETCH(double, step);
+    FillStage stage(LyricLine::Fill::Current, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+    QVERIFY(framed(stage.window));
+    int compared = 0;
+    for (int i = 1; i * step < 3.4; ++i) {
+        const double time = i * step;
+        stage.line->setTime(time);
+        QVERIFY(framed(stage.window));
+        if (i % std::max(1, int(0.3 / step)) != 0)
+            continue;
+        FillStage whole(LyricLine::Fill::Current, time);
+        QVERIFY(QTest::qWaitForWindowExposed(&whole.window));
+        QVERIFY(framed(whole.window));
+        QVERIFY2(shownPixels(stage.window) == shownPixels(whole.window), qPrintable(u"at %1 s"_s.arg(time)));
+        ++compared;
+    }
+    QVERIFY(compared >= 8);
+    stage.line->setTime(3.4);
+    QVERIFY(framed(stage.window));
+    FillStage sungLine(LyricLine::Fill::Past, 3.4);
+    QVERIFY(QTest::qWaitForWindowExposed(&sungLine.window));
+    QVERIFY(framed(sungLine.window));
+    QCOMPARE(shownPixels(stage.window), shownPixels(sungLine.window));
 }
 
 namespace {
