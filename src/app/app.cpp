@@ -150,9 +150,20 @@ void preferX11(int argc, char **argv)
 #endif
 }
 
+// A window's update request waits 5 ms by default before it is delivered, so that a frame asked for on a
+// tick of the animation clock is drawn on a second wake-up of its own: at 0 it is drawn on the same one.
+namespace {
+void updateOnTheSameWakeUp()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
+} // namespace
+
 int run(int argc, char **argv, const Deployment &deployment, QString *restartInto)
 {
     preferX11(argc, argv);
+    updateOnTheSameWakeUp();
     QApplication app(argc, argv);
     backend::applyIdentity();
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,8 +2,11 @@
 #include "interface/lyricview/lyricdriver.h"
 
 #include "interface/lyrics/karaoke.h"
+#include "interface/lyricview/framelog.h"
 #include "interface/lyricview/lyriclayout.h"
 #include "interface/lyricview/lyricline.h"
+
+#include <QQuickWindow>
 
 #include <cmath>
 #include <limits>
@@ -72,17 +75,38 @@ void LyricDriver::attachLine(int index, LyricLine *line)
     if (m_items.size() <= index)
         m_items.resize(index + 1);
     m_items[index] = line;
+    if (line && !m_log && lcVellFrames().isDebugEnabled()) {
+        auto logOn = [this](QQuickWindow *window) {
+            if (window && !m_log)
+                m_log = new FrameLog(window, this);
+        };
+        if (line->window())
+            logOn(line->window());
+        else
+            connect(line, &QQuickItem::windowChanged, this, logOn);
+    }
     if (line && index == m_current)
         line->setTime(m_time);
 }
 
+const char *LyricDriver::phase(qint64 ns) const
+{
+    // The column's glide lasts 0.52 s from the line change.
+    if (m_changedAt >= 0 && ns - m_changedAt < 520'000'000)
+        return "glide";
+    return m_filling ? "fill" : "between";
+}
+
 void LyricDriver::step()
 {
+    const qint64 began = m_log ? m_log->now() : 0;
     const double t = (m_position ? m_position() : 0.0) + m_offset;
     m_time = t;
     const int current = int(currentLineIndex(m_lines, t));
     if (current != m_current) {
         m_current = current;
+        if (m_log)
+            m_changedAt = began;
         Q_EMIT currentIndexChanged();
     }
 
@@ -97,6 +121,8 @@ void LyricDriver::step()
     }
     schedule();
     Q_EMIT stepped();
+    if (m_log)
+        m_log->stepped(m_log->now() - began);
 }
 
 void LyricDriver::schedule()

@@ -16,6 +16,8 @@
 
 namespace vell {
 
+class FrameLog;
+
 // The per-frame step of a window that sings: lyric time, the current line (binary search), the progress
 // of the current line's segments and the current line item's time. It asks for display frames only while
 // a segment of the current line fills (`filling`); otherwise it sleeps on a timer until the next visible
@@ -73,6 +75,9 @@ public:
     bool sleeping() const { return m_wake.isActive(); }
     // Whether it steps on the animation clock (while filling).
     bool ticking() const { return m_frames.state() == QAbstractAnimation::Running; }
+    // What the song does at `ns` of the frame log's clock: "glide" in the column's glide after a line
+    // change, "fill" while a segment fills, "between" otherwise.
+    const char *phase(qint64 ns) const;
 
 Q_SIGNALS:
     void currentIndexChanged();
@@ -97,6 +102,9 @@ private:
     std::vector<double> m_progress;
     QList<QPointer<LyricLine>> m_items;
     QTimer m_wake;
+    // Only while the frame log's category is on.
+    FrameLog *m_log = nullptr;
+    qint64 m_changedAt = -1;
 
     // Endless; every tick of the animation clock (one per display frame) is a step.
     class Frames : public QAbstractAnimation

@@ -3,6 +3,9 @@
 #include "interface/lyricview/lyricline.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void sleepsUntilTheNextChange();
     void writesTheCurrentItemsTime();
     void newLinesAnnounceAgain();
+    void logsFramesOnlyWhenAsked();
 };
 
 void TestLyricDriver::currentLineAndProgress_data()
@@ -203,8 +207,59 @@ void TestLyricDriver::newLinesAnnounceAgain()
     QVERIFY(driver.progress().empty());
 }
 
+namespace {
+QStringList frameLines;
+void keepFrameLines(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "vell.frames")
+        frameLines.append(message);
+}
+} // namespace
+
+void TestLyricDriver::logsFramesOnlyWhenAsked()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(keepFrameLines);
+    frameLines.clear();
+    for (const bool on : { false, true }) {
+        QLoggingCategory::setFilterRules(on ? u"vell.frames.debug=true"_s : QString());
+        Clock clock { 10.25 };
+        QQuickWindow window;
+        window.resize(200, 100);
+        vell::LyricLine line;
+        line.setSize(QSizeF(200, 50));
+        line.setParentItem(window.contentItem());
+        LyricDriver driver;
+        driver.setPositionSource(clock.source());
+        driver.setLines(song());
+        driver.setPlaying(true);
+        driver.setActive(true);
+        driver.attachLine(0, &line);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!on) {
+            window.update();
+            QTest::qWait(100);
+            QVERIFY2(frameLines.isEmpty(), qPrintable(frameLines.join(u'\n')));
+            continue;
+        }
+        // A segment fills: frames say so, with the window they belong to (indexOf matches whole lines).
+        const QRegularExpression fill(u"^frame \\d+ ns fill step \\d+ ns window 200x100$"_s);
+        QTRY_VERIFY2(frameLines.indexOf(fill) >= 0, qPrintable(frameLines.join(u'\n')));
+        // The next line comes: the column glides.
+        clock.position = 14.1;
+        driver.step();
+        frameLines.clear();
+        window.update();
+        QTRY_VERIFY2(frameLines.indexOf(QRegularExpression(u"^frame \\d+ ns glide .*"_s)) >= 0,
+            qPrintable(frameLines.join(u'\n')));
+    }
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+}
+
 int main(int argc, char **argv)
 {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
