@@ -91,8 +91,7 @@ void LyricDriver::attachLine(int index, LyricLine *line)
 
 const char *LyricDriver::phase(qint64 ns) const
 {
-    // The column's glide lasts 0.52 s from the line change.
-    if (m_changedAt >= 0 && ns - m_changedAt < 520'000'000)
+    if (m_changedAt >= 0 && ns - m_changedAt < qint64(GlideMs) * 1'000'000)
         return "glide";
     return m_filling ? "fill" : "between";
 }

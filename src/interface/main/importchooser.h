@@ -6,7 +6,6 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantMap>
 #include <QtQml/qqml.h>
 
 namespace vell {

@@ -69,7 +69,7 @@ Item {
         id: slide
         target: synced
         property: "shift"
-        duration: 520
+        duration: synced.driver.glideMs
         easing.type: Easing.BezierSpline
         easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
     }
