@@ -64,6 +64,21 @@ void quitOnSignals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+void onBrokenPipe(int)
+{ }
+
+// A write to a pipe nobody reads any more (the terminal or launcher that took our output has gone)
+// fails with EPIPE instead of ending the program without a word. Caught rather than ignored: the
+// programs we start get the default back at exec, as they expect.
+void surviveClosedPipes()
+{
+    struct sigaction sa {
+    };
+    sa.sa_handler = onBrokenPipe;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
 } // namespace
 
 Program::Program(const Deployment &deployment)
@@ -162,6 +177,7 @@ void updateOnTheSameWakeUp()
 
 int run(int argc, char **argv, const Deployment &deployment, QString *restartInto)
 {
+    surviveClosedPipes();
     preferX11(argc, argv);
     updateOnTheSameWakeUp();
     QApplication app(argc, argv);
