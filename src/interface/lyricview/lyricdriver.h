@@ -37,8 +37,6 @@ class LyricDriver : public QObject
     Q_PROPERTY(double time READ time NOTIFY stepped)
     Q_PROPERTY(bool filling READ filling NOTIFY fillingChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
-    // How long the column glides to a new current line; the frame log counts frames in it as glides.
-    Q_PROPERTY(int glideMs READ glideMs CONSTANT)
 
 public:
     // Player seconds now.
@@ -77,10 +75,10 @@ public:
     bool sleeping() const { return m_wake.isActive(); }
     // Whether it steps on the animation clock (while filling).
     bool ticking() const { return m_frames.state() == QAbstractAnimation::Running; }
+    // How long the column glides to a new current line; the frame log counts frames in it as glides.
+    static constexpr int GlideMs = 520;
     // What the song does at `ns` of the frame log's clock: "glide" in the column's glide after a line
     // change, "fill" while a segment fills, "between" otherwise.
-    static constexpr int GlideMs = 520;
-    int glideMs() const { return GlideMs; }
     const char *phase(qint64 ns) const;
 
 Q_SIGNALS:

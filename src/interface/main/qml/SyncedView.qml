@@ -42,19 +42,12 @@ Item {
             return
         const to = Math.round(item.y + item.height / 2 - 0.42 * synced.height)
         if (!animate || synced.view.reducedMotion) {
-            slide.stop()
-            synced.shift = to
+            glider.stop()
             column.contentY = to
-        } else if (slide.to !== to || !slide.running) {
-            slide.from = synced.shift
-            slide.to = to
-            slide.restart()
+        } else if (glider.to !== to || !glider.running) {
+            glider.start(column.contentY, to)
         }
     }
-    // The glide in whole pixels: the software scene graph copies text that sits on the pixel grid
-    // straight, and resamples text that does not.
-    property real shift: 0
-    Binding { target: column; property: "contentY"; value: Math.round(synced.shift) }
     onCurrentChanged: synced.glide(true)
     onHeightChanged: synced.glide(false)
     Component.onCompleted: synced.glide(false)
@@ -65,13 +58,9 @@ Item {
         function onLinesChanged(): void { Qt.callLater(synced.glide, false) }
     }
 
-    NumberAnimation {
-        id: slide
-        target: synced
-        property: "shift"
-        duration: synced.driver.glideMs
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+    ColumnGlide {
+        id: glider
+        target: column
     }
 
     ListView {
@@ -106,7 +95,7 @@ Item {
             Accessible.name: line.modelData.text
             // A line that changes height (fonts arrive, the width changes) moves the lines after it. Lines
             // made during a glide do not move the ones that exist, so the glide goes on.
-            onHeightChanged: if (line.index <= Math.max(0, synced.current) && !slide.running) Qt.callLater(synced.glide, false)
+            onHeightChanged: if (line.index <= Math.max(0, synced.current) && !glider.running) Qt.callLater(synced.glide, false)
 
             HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
             TapHandler { onTapped: synced.model.clickLine(line.index) }
