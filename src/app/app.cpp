@@ -79,6 +79,14 @@ void surviveClosedPipes()
     sigaction(SIGPIPE, &sa, nullptr);
 }
 
+// A window's update request waits 5 ms by default before it is delivered, so that a frame asked for on a
+// tick of the animation clock is drawn on a second wake-up of its own: at 0 it is drawn on the same one.
+void updateOnTheSameWakeUp()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
+
 } // namespace
 
 Program::Program(const Deployment &deployment)
@@ -164,16 +172,6 @@ void preferX11(int argc, char **argv)
     Q_UNUSED(argv);
 #endif
 }
-
-// A window's update request waits 5 ms by default before it is delivered, so that a frame asked for on a
-// tick of the animation clock is drawn on a second wake-up of its own: at 0 it is drawn on the same one.
-namespace {
-void updateOnTheSameWakeUp()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
-}
-} // namespace
 
 int run(int argc, char **argv, const Deployment &deployment, QString *restartInto)
 {
